@@ -1,0 +1,84 @@
+// Types 0 and 1 (FIM-72 family, FIM-71): a 24C16 of 2048 bytes.
+//   0x000 service password, 0x002 system password, 0x004 common code low, 0x005 switches,
+//   0x006 common code high, 0x007 header CRC, 0x008 600 keys, 0x710 40 x 0xFF, 0x738 100 codes.
+
+#include <algorithm>
+
+#include "keydb/crc8.h"
+#include "keydb/encodings.h"
+#include "layouts/image_io.h"
+#include "layouts/layouts.h"
+#include "layouts/page_fill.h"
+
+namespace kesta {
+namespace {
+
+constexpr std::size_t kApartments = 100;
+constexpr std::size_t kKeys = 600;
+
+}  // namespace
+
+LoadResult LoadType01Image(KeyDatabase& db, std::span<const std::uint8_t> image, const IntegrityQuestion& ask) {
+  KeyDatabase work = db;
+  ImageReader in(image);
+  std::uint8_t crc = 0;
+  for (std::uint16_t* password : {&work.ServicePassword, &work.SystemPassword}) {
+    const std::uint8_t first = in.Next();
+    const LoadedCodeWord word = LoadCodeWord(first, in.Next());
+    *password = word.word;
+    for (std::uint8_t b : word.crcBytes) crc = Crc8Update(crc, b);
+  }
+  // The common code's two bytes stand around the switch byte.
+  const std::uint8_t commonLow = in.Next();
+  work.ConfigFlags = in.Next();
+  const LoadedCodeWord common = LoadCodeWord(commonLow, in.Next());
+  work.CommonCode = common.word;
+  crc = Crc8Update(crc, common.crcBytes[0]);
+  crc = Crc8Update(crc, work.ConfigFlags);
+  crc = Crc8Update(crc, common.crcBytes[1]);
+  work.HeaderCrc = crc;
+  const std::uint8_t stored = in.Next();
+
+  if (crc != stored && !ask()) return LoadResult::Rejected;
+
+  ReadKeySlots(in, std::span(work.KeyTable).first(kKeys));
+  std::fill(work.KeyTable.begin() + kKeys, work.KeyTable.begin() + 1800, kEmptySlot);
+  in.Skip(40);
+  ReadCodeWords(in, std::span(work.CodeTable).first(kApartments));
+  std::fill(work.CodeTable.begin() + kApartments, work.CodeTable.end(), kEmptyCode);
+  db = work;
+  return LoadResult::Accepted;
+}
+
+Image StoreType01Image(KeyDatabase& db) {
+  const auto header = I2cHeaderBytes(StoreCodeWord(db.ServicePassword), db);
+  db.HeaderCrc = Crc8(header);
+  ImageWriter out(2048);
+  for (std::uint8_t b : header) out.Put(b);
+  out.Put(db.HeaderCrc);
+  WriteKeySlots(out, std::span(db.KeyTable).first(kKeys));
+  out.Fill(40);
+  WriteCodeWords(out, std::span(db.CodeTable).first(kApartments));
+  return out.Take();
+}
+
+ShowOutcome ShowType01Page(KeyDatabase& db, IntercomType type, FormModel& form) {
+  FillKeyTable(kSGrid1, db, form);
+  form.MaskEdit1.SetText(CodeText(db.ServicePassword));
+  form.MaskEdit2.SetText(CodeText(db.SystemPassword));
+  form.MaskEdit3.SetText(CodeText(db.CommonCode));
+
+  // Type 1 hides the switches; CB4 is never shown, so its bit only travels from load to store.
+  const bool switchesShown = type != IntercomType::Fim71;
+  form.GroupBox3Visible = switchesShown;
+  ShowOutcome outcome;
+  for (const SwitchSpec& spec : kType01Switches) {
+    if (spec.box == &FormModel::CB4) continue;
+    (form.*spec.box).visible = switchesShown;
+    if (switchesShown) outcome.switchClicked |= ShowSwitch(spec, db.ConfigFlags, form);
+  }
+  form.focus = "MaskEdit1";
+  return outcome;
+}
+
+}  // namespace kesta

@@ -1,0 +1,87 @@
+// Type 4 (FIM-86): a 24C64; the layout fills its first 4896 bytes.
+//   0 concierge apartment (plain BCD low byte, raw high byte), 2 system password, 4 common code
+//   low, 5 switches, 6 common code high, 7 header CRC (written, never checked), 8 keys 0..599,
+//   1808 40 x 0xFF, 1848 codes 0..99, 2048 8 x 0xFF, 2056 keys 600..1199, 3856 40 x 0xFF,
+//   3896 codes 100..199, 4096 800 digit bytes of Type4Area.
+
+#include <algorithm>
+#include <utility>
+
+#include "keydb/crc8.h"
+#include "keydb/encodings.h"
+#include "layouts/image_io.h"
+#include "layouts/layouts.h"
+#include "layouts/page_fill.h"
+
+namespace kesta {
+namespace {
+
+constexpr std::size_t kImageSize = 4896;
+
+bool IsPlainBcd(std::uint8_t b) { return (b >> 4) <= 9 && (b & 0x0F) <= 9; }
+
+}  // namespace
+
+LoadResult LoadType4Image(KeyDatabase& db, std::span<const std::uint8_t> image, const IntegrityQuestion&) {
+  ImageReader in(image);
+  const std::uint8_t concierge = in.Next();
+  const std::uint8_t conciergeHigh = in.Next();
+  db.ServicePassword = IsPlainBcd(concierge) && IsPlainBcd(conciergeHigh)
+                           ? static_cast<std::uint16_t>(concierge | (conciergeHigh << 8))
+                           : kEmptyCode;
+  ReadCodeWords(in, std::span(&db.SystemPassword, 1));
+  const std::uint8_t commonLow = in.Next();
+  db.ConfigFlags = in.Next();
+  db.CommonCode = LoadCodeWord(commonLow, in.Next()).word;
+  in.Skip(1);  // the header CRC is not checked
+
+  auto keys = std::span(db.KeyTable);
+  auto codes = std::span(db.CodeTable);
+  ReadKeySlots(in, keys.subspan(0, 600));
+  in.Skip(40);
+  ReadCodeWords(in, codes.subspan(0, 100));
+  in.Skip(8);
+  ReadKeySlots(in, keys.subspan(600, 600));
+  in.Skip(40);
+  ReadCodeWords(in, codes.subspan(100, 100));
+  for (std::uint8_t& b : db.Type4Area) {
+    const DigitByte digit = DecodeDigitByte(in.Next());
+    b = digit.valid ? digit.value : 0xFF;
+  }
+  std::fill(db.KeyTable.begin() + 1200, db.KeyTable.end(), kEmptySlot);
+  return LoadResult::Accepted;
+}
+
+Image StoreType4Image(KeyDatabase& db) {
+  const std::array<std::uint8_t, 2> concierge{static_cast<std::uint8_t>(db.ServicePassword & 0xFF),
+                                              static_cast<std::uint8_t>(db.ServicePassword >> 8)};
+  const auto header = I2cHeaderBytes(concierge, db);
+  db.HeaderCrc = Crc8(header);
+  ImageWriter out(kImageSize);
+  for (std::uint8_t b : header) out.Put(b);
+  out.Put(db.HeaderCrc);
+  auto keys = std::span(std::as_const(db.KeyTable));
+  auto codes = std::span(std::as_const(db.CodeTable));
+  WriteKeySlots(out, keys.subspan(0, 600));
+  out.Fill(40);
+  WriteCodeWords(out, codes.subspan(0, 100));
+  out.Fill(8);
+  WriteKeySlots(out, keys.subspan(600, 600));
+  out.Fill(40);
+  WriteCodeWords(out, codes.subspan(100, 100));
+  for (std::uint8_t b : db.Type4Area) out.Put(EncodeDigitByte(b));
+  return out.Take();
+}
+
+ShowOutcome ShowType4Page(KeyDatabase& db, IntercomType, FormModel& form) {
+  FillKeyTable(kSGrid4, db, form);
+  form.MaskEdit6.SetText(TwoDigitText(static_cast<std::uint8_t>(db.ServicePassword & 0xFF)));
+  form.MaskEdit5.SetText(CodeText(db.SystemPassword));
+  form.MaskEdit4.SetText(CodeText(db.CommonCode));
+  ShowOutcome outcome;
+  outcome.switchClicked = ShowSwitch(kType4Switch, db.ConfigFlags, form);
+  form.focus = "MaskEdit6";
+  return outcome;
+}
+
+}  // namespace kesta
