@@ -6,4 +6,4 @@ cd "$(dirname "$0")/.."
 scripts/setup.sh
 cmake --preset default
 cmake --build --preset default -j "$(nproc 2>/dev/null || echo 2)"
-exec build/default/src/cli/kesta-px-cli "${@:---help}"
+exec build/default/bin/kesta-px-cli "${@:---help}"

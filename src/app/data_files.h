@@ -1,0 +1,57 @@
+#pragma once
+// The two kinds of file the user keeps: the data file ("*.kst", the whole key database record)
+// and the raw chip image ("*.bin", the bytes a type's layout stores).
+
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "keydb/key_database.h"
+
+namespace kesta {
+
+// A data file shorter than this opens after the warning "Ошибка чтения файла".
+inline constexpr std::size_t kShortDataFile = 6866;
+// The largest chip; a raw image must not be longer.
+inline constexpr std::size_t kMaxRawImage = 8192;
+
+enum class FileFormat { DataFile, RawImage };
+
+// The format a file name's extension names (".kst" or ".bin", any case).
+std::optional<FileFormat> FormatOfName(const std::filesystem::path& path);
+
+struct FileProblem {
+  enum class Kind { OpenFailed, ShortRead, TooLarge, CreateFailed, WriteFailed };
+  Kind kind;
+  std::filesystem::path path;
+  std::string detail;  // the system's own reason, if any
+
+  // The message as the program shows it: its fixed text and the file's name.
+  std::string Message() const;
+  // The fixed text alone ("Ошибка открытия файла" and the like).
+  std::string_view Text() const;
+};
+
+struct DataFileRead {
+  std::size_t bytesRead = 0;
+  std::optional<FileProblem> problem;  // OpenFailed (record untouched) or ShortRead (record used)
+};
+// Reads at most 11120 bytes over the start of the record; the rest keeps its content.
+DataFileRead ReadDataFile(const std::filesystem::path& path, KeyDatabase& db);
+
+struct RawImageRead {
+  std::vector<std::uint8_t> bytes;
+  std::optional<FileProblem> problem;  // OpenFailed or TooLarge: no bytes
+};
+RawImageRead ReadRawImage(const std::filesystem::path& path);
+
+// Writes the file through a temporary one in the same folder, renamed over the target when
+// complete, so that a failure never leaves half a file behind.
+std::optional<FileProblem> WriteFileAtomically(const std::filesystem::path& path, std::span<const std::uint8_t> bytes);
+std::optional<FileProblem> WriteDataFile(const std::filesystem::path& path, const KeyDatabase& db);
+
+}  // namespace kesta

@@ -1,0 +1,22 @@
+#pragma once
+// kesta-px-cli: the program's file commands without a window.
+
+#include <iosfwd>
+#include <string>
+#include <vector>
+
+namespace kesta::cli {
+
+enum ExitStatus : int {
+  kDone = 0,
+  kUsage = 1,
+  kFileProblem = 2,
+  kIntegrityRejected = 3,
+  kAdapterProblem = 4,
+};
+
+// Runs one command; `args` excludes the program name. Errors go to `err` in the program's own
+// Russian texts, with the file named.
+int RunCli(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
+
+}  // namespace kesta::cli
