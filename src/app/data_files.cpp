@@ -56,7 +56,7 @@ std::string_view FileProblem::Text() const {
   switch (kind) {
     case Kind::OpenFailed: return "Ошибка открытия файла";
     case Kind::ShortRead: return "Ошибка чтения файла";
-    case Kind::TooLarge: return "Файл больше 8192 байт: это не образ микросхемы";
+    case Kind::TooLarge: return "Файл слишком велик для образа микросхемы";
     case Kind::CreateFailed: return "Ошибка создания файла";
     case Kind::WriteFailed: return "Ошибка записи файла";
   }
@@ -90,7 +90,7 @@ DataFileRead ReadDataFile(const std::filesystem::path& path, KeyDatabase& db) {
   return result;
 }
 
-RawImageRead ReadRawImage(const std::filesystem::path& path) {
+RawImageRead ReadRawImage(const std::filesystem::path& path, std::size_t limit) {
   RawImageRead result;
   errno = 0;
   std::ifstream in(path, std::ios::binary);
@@ -98,16 +98,16 @@ RawImageRead ReadRawImage(const std::filesystem::path& path) {
     result.problem = FileProblem{FileProblem::Kind::OpenFailed, path, SystemReason()};
     return result;
   }
-  // One byte more than a chip holds tells an oversized file without reading all of it.
-  std::vector<std::uint8_t> bytes(kMaxRawImage + 1);
+  // One byte more than the limit tells an oversized file without reading all of it.
+  std::vector<std::uint8_t> bytes(limit + 1);
   in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
   if (in.bad()) {
     result.problem = FileProblem{FileProblem::Kind::OpenFailed, path, SystemReason()};
     return result;
   }
   bytes.resize(static_cast<std::size_t>(in.gcount()));
-  if (bytes.size() > kMaxRawImage) {
-    result.problem = FileProblem{FileProblem::Kind::TooLarge, path, {}};
+  if (bytes.size() > limit) {
+    result.problem = FileProblem{FileProblem::Kind::TooLarge, path, "больше " + std::to_string(limit) + " байт"};
     return result;
   }
   result.bytes = std::move(bytes);

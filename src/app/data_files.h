@@ -47,7 +47,9 @@ struct RawImageRead {
   std::vector<std::uint8_t> bytes;
   std::optional<FileProblem> problem;  // OpenFailed or TooLarge: no bytes
 };
-RawImageRead ReadRawImage(const std::filesystem::path& path);
+// Reads a whole raw image of at most `limit` bytes: the largest chip, or the longer image a
+// layout stores itself (type 6 writes 8194 bytes, the last two beyond the chip).
+RawImageRead ReadRawImage(const std::filesystem::path& path, std::size_t limit = kMaxRawImage);
 
 // Writes the file through a temporary one in the same folder, renamed over the target when
 // complete, so that a failure never leaves half a file behind.

@@ -1,5 +1,6 @@
 #include "cli/cli.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <ostream>
@@ -81,7 +82,8 @@ Document OpenInput(const fs::path& path, const InputOptions& options, std::ostre
   Document doc;
   if (FormatOf(path) == FileFormat::RawImage) {
     if (!options.type) Fail(kUsage, "для образа микросхемы нужен тип (--type): " + path.string());
-    RawImageRead read = ReadRawImage(path);
+    const LayoutInfo& layout = LayoutInfoOf(*options.type, options.ds1995);
+    RawImageRead read = ReadRawImage(path, std::max(kMaxRawImage, layout.storedSize));
     if (read.problem) Fail(kFileProblem, read.problem->Message());
     doc.selection.type = *options.type;
     const ImageLoad load =
