@@ -5,13 +5,12 @@
 #include <cstddef>
 #include <string_view>
 
+#include "chips/chip_kind.h"
 #include "keydb/intercom_type.h"
 #include "layouts/grid_geometry.h"
 #include "layouts/layouts.h"
 
 namespace kesta {
-
-enum class ChipKind { Chip24C16, Chip24C32, Chip24C64, DS1995, DS1996 };
 
 enum class Layout { Type01, Type2, Type3, Type4, Type5, Type5Ds1995, Type6 };
 

@@ -1,0 +1,34 @@
+#include "link/port_choice.h"
+
+namespace kesta {
+
+PortChoice ListPorts(std::vector<PortInfo> ports, const StoredPortChoice& stored) {
+  PortChoice choice;
+  choice.ports = std::move(ports);
+  const int count = static_cast<int>(choice.ports.size());
+  if (count == 0) return choice;
+  int index = 0;
+  bool byDevice = false;
+  if (!stored.device.empty()) {
+    for (int i = 0; i < count; ++i) {
+      if (choice.ports[static_cast<std::size_t>(i)].device == stored.device) {
+        index = i;
+        byDevice = true;
+        break;
+      }
+    }
+  }
+  if (!byDevice && stored.selected >= 0 && stored.selected < count) index = stored.selected;
+  choice.SelectedPortIndex = index;
+  choice.PortName = choice.ports[static_cast<std::size_t>(index)].device;
+  return choice;
+}
+
+StoredPortChoice SelectPort(PortChoice& choice, int index) {
+  if (index < 0 || index >= static_cast<int>(choice.ports.size())) return {choice.SelectedPortIndex, choice.PortName};
+  choice.SelectedPortIndex = index;
+  choice.PortName = choice.ports[static_cast<std::size_t>(index)].device;
+  return {index, choice.PortName};
+}
+
+}  // namespace kesta

@@ -1,0 +1,43 @@
+#pragma once
+// The choice of the adapter's port: the ports listed for the "Конфигурация" menu and the one
+// chosen, kept between runs in "port.ini" (section "port", key "selected", beside it the device).
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace kesta {
+
+struct PortInfo {
+  std::string device;       // what the open call takes: "/dev/ttyUSB0", "COM3"
+  std::string description;  // the driver's or maker's words, may be empty
+
+  // The menu item's caption.
+  std::string Caption() const { return description.empty() ? device : device + " (" + description + ")"; }
+};
+
+// What "port.ini" keeps: the position in the list and, to find a port that moved, its device.
+struct StoredPortChoice {
+  int selected = 0;
+  std::string device;
+};
+
+struct PortChoice {
+  std::vector<PortInfo> ports;
+  int SelectedPortIndex = -1;  // -1: no port listed
+  std::string PortName;        // the device to open; empty when none is chosen
+};
+
+// Marks the stored port: by its device when it is still listed, else by its position, else the
+// first port.
+PortChoice ListPorts(std::vector<PortInfo> ports, const StoredPortChoice& stored);
+
+// Makes port `index` the chosen one and returns what to store.
+StoredPortChoice SelectPort(PortChoice& choice, int index);
+
+// The settings file's name and keys.
+inline constexpr const char* kPortSettingsFile = "port.ini";
+inline constexpr const char* kPortSettingsSelectedKey = "port/selected";
+inline constexpr const char* kPortSettingsDeviceKey = "port/device";
+
+}  // namespace kesta

@@ -1,0 +1,36 @@
+#pragma once
+// The serial port on POSIX terminals (termios). Mark and space parity need CMSPAR; a driver that
+// drops it is reported as unable to talk to the adapter.
+
+#include <termios.h>
+
+#include "link/serial_port.h"
+
+namespace kesta {
+
+class PosixSerialPort final : public SerialPort {
+ public:
+  PosixSerialPort() = default;
+  ~PosixSerialPort() override { Close(); }
+  PosixSerialPort(const PosixSerialPort&) = delete;
+  PosixSerialPort& operator=(const PosixSerialPort&) = delete;
+
+  PortResult Open(const std::string& name) override;
+  bool IsOpen() const override { return fd_ >= 0; }
+  void Close() override;
+  PortResult SetParity(Parity parity) override;
+  PortResult WriteByte(std::uint8_t byte) override;
+  std::size_t Read(std::span<std::uint8_t> into, ReadTimeouts timeouts) override;
+  std::size_t ReadAvailable(std::span<std::uint8_t> into) override;
+  void PurgeReceive() override;
+  void PurgeTransmit() override;
+  void ClearErrors() override {}  // a terminal keeps no error state to clear
+
+ private:
+  PortResult Fail(PortStatus status);
+
+  int fd_ = -1;
+  termios settings_{};
+};
+
+}  // namespace kesta
