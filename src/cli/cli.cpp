@@ -9,6 +9,11 @@
 #include "app/document.h"
 #include "cli/arguments.h"
 #include "keydb/encodings.h"
+#include "link/exchange.h"
+#include "link/open_port.h"
+#include "link/posix_serial_port.h"
+#include "platform/port_settings.h"
+#include "platform/serial_ports.h"
 #include "report/fill_codes.h"
 #include "report/report.h"
 
@@ -27,6 +32,8 @@ constexpr const char* kUsageText =
     "  report ВХОД [--type T] [-o ФАЙЛ]   отчёт (по умолчанию в \"report.txt\")\n"
     "  fill-codes ВХОД ВЫХОД [--seed N]   заполнить индивидуальные коды случайными\n"
     "  info ВХОД [--json]                 сведения о базе данных\n"
+    "  ports                              последовательные порты (* - выбранный)\n"
+    "  probe --port ПОРТ                  проверить связь с адаптером\n"
     "\n"
     "Формат файла определяется расширением: .kst - файл данных, .bin - образ микросхемы\n"
     "типа, заданного --type (тип S20: образ DS1996, или DS1995 с --ds1995).\n"
@@ -255,6 +262,31 @@ int CommandInfo(const std::vector<std::string>& words, std::ostream& out, std::o
   return kDone;
 }
 
+int CommandPorts(const std::vector<std::string>& words, std::ostream& out) {
+  Parse(words, {}, 0);
+  const PortChoice choice = ListPorts(ListSerialPorts(), ReadStoredPortChoice(DefaultPortSettingsPath()));
+  if (choice.ports.empty()) out << "Последовательных портов нет\n";
+  for (std::size_t i = 0; i < choice.ports.size(); ++i)
+    out << (static_cast<int>(i) == choice.SelectedPortIndex ? "* " : "  ") << choice.ports[i].Caption() << "\n";
+  return kDone;
+}
+
+int CommandProbe(const std::vector<std::string>& words, std::ostream& out) {
+  const Arguments args = Parse(words, {{"--port"}, {}}, 0);
+  const auto name = args.Value("--port");
+  if (!name) Fail(kUsage, "не указан порт (--port)");
+  PosixSerialPort port;
+  const PortResult opened = OpenPort(port, *name);
+  if (!opened.ok()) Fail(kAdapterProblem, OpenPortFailureMessage(*name, opened).text);
+  RealPauseClock clock;
+  MyThreadCOM exchange(port, clock);
+  const bool ready = CheckAdapter(exchange);
+  port.Close();
+  if (!ready) Fail(kAdapterProblem, std::string(kCheckAdapterFailedText) + " (порт " + *name + ")");
+  out << "Адаптер отвечает (порт " << *name << ")\n";
+  return kDone;
+}
+
 }  // namespace
 
 int RunCli(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
@@ -274,6 +306,8 @@ int RunCli(const std::vector<std::string>& args, std::ostream& out, std::ostream
     if (command == "report") return CommandReport(rest, err);
     if (command == "fill-codes") return CommandFillCodes(rest, err);
     if (command == "info") return CommandInfo(rest, out, err);
+    if (command == "ports") return CommandPorts(rest, out);
+    if (command == "probe") return CommandProbe(rest, out);
     Fail(kUsage, "неизвестная команда: " + command);
   } catch (const Failure& failure) {
     err << "kesta-px-cli: " << failure.message << "\n";

@@ -4,6 +4,10 @@
 #include <poll.h>
 #include <sys/file.h>
 #include <sys/ioctl.h>
+#include <sys/stat.h>
+#if defined(__linux__)
+#include <sys/sysmacros.h>
+#endif
 #include <unistd.h>
 
 #include <cerrno>
@@ -36,6 +40,20 @@ bool WaitFor(int fd, short events, int timeoutMs) {
     if (n < 0 && errno == EINTR) continue;
     return n > 0 && (p.revents & events) != 0;
   }
+}
+
+// A pseudo-terminal (the virtual adapter's) carries bytes, not characters on a line: it has no
+// parity bit to set, and its peer needs none.
+bool IsPseudoTerminal(int fd) {
+#if defined(__linux__)
+  struct stat info {};
+  if (fstat(fd, &info) != 0 || !S_ISCHR(info.st_mode)) return false;
+  const unsigned m = major(info.st_rdev);
+  return m >= 136 && m <= 143;  // Unix98 pseudo-terminal slaves
+#else
+  (void)fd;
+  return false;
+#endif
 }
 
 }  // namespace
@@ -77,7 +95,8 @@ PortResult PosixSerialPort::Open(const std::string& name) {
   // A driver that cannot do mark/space parity drops the flag instead of failing.
   termios applied{};
   if (tcgetattr(fd_, &applied) != 0) return Fail(PortStatus::ReadSettingsFailed);
-  if (kStickParity == 0 || (applied.c_cflag & (PARENB | kStickParity)) != (PARENB | kStickParity)) {
+  carriesNinthBit_ = kStickParity != 0 && (applied.c_cflag & (PARENB | kStickParity)) == (PARENB | kStickParity);
+  if (!carriesNinthBit_ && !IsPseudoTerminal(fd_)) {
     errno = 0;
     return Fail(PortStatus::ParityUnsupported);
   }

@@ -26,11 +26,15 @@ class PosixSerialPort final : public SerialPort {
   void PurgeTransmit() override;
   void ClearErrors() override {}  // a terminal keeps no error state to clear
 
+  // False on a pseudo-terminal, which has no parity bit: the frame's ninth bits are not sent.
+  bool CarriesNinthBit() const { return carriesNinthBit_; }
+
  private:
   PortResult Fail(PortStatus status);
 
   int fd_ = -1;
   termios settings_{};
+  bool carriesNinthBit_ = true;
 };
 
 }  // namespace kesta
