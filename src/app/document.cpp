@@ -14,20 +14,21 @@ ShowOutcome NewDocument(Document& doc) {
   return ShowSelectedPage(doc);
 }
 
-ImageLoad LoadChipImage(Document& doc, bool ds1995, std::span<const std::uint8_t> image, const IntegrityQuestion& ask) {
-  const bool s20 = doc.selection.type == IntercomType::S20;
-  const bool previousDs1995 = doc.selection.s20OnDs1995;
-  if (s20) doc.selection.s20OnDs1995 = ds1995;
-  const LayoutInfo& layout = LayoutInfoOf(doc.selection.type, s20 && ds1995);
-  ImageLoad load;
-  load.result = layout.load(doc.db, image, ask);
-  doc.form.activePage = layout.page;
+LoadResult LoadImage(Document& doc, Layout layout, std::span<const std::uint8_t> image, const IntegrityQuestion& ask) {
+  const LayoutInfo& info = InfoOf(layout);
+  const LoadResult result = info.load(doc.db, image, ask);
+  doc.form.activePage = info.page;
   // A rejected image leaves the record as it was, its type name included.
-  if (load.result == LoadResult::Rejected) {
-    doc.selection.s20OnDs1995 = previousDs1995;
-    return load;
-  }
+  if (result == LoadResult::Rejected) return result;
   SetTypeName(doc.db, SelectorText(doc.selection.type));
+  if (doc.selection.type == IntercomType::S20) doc.selection.s20OnDs1995 = layout == Layout::Type5Ds1995;
+  return result;
+}
+
+ImageLoad LoadChipImage(Document& doc, bool ds1995, std::span<const std::uint8_t> image, const IntegrityQuestion& ask) {
+  ImageLoad load;
+  load.result = LoadImage(doc, LayoutOf(doc.selection.type, ds1995), image, ask);
+  if (load.result == LoadResult::Rejected) return load;
   doc.form.pagesVisible = true;
   load.shown = ShowSelectedPage(doc);
   return load;

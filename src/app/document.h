@@ -26,8 +26,12 @@ ShowOutcome ShowSelectedPage(Document& doc);
 // New for the selected type: the defaults, the type's page made active and shown.
 ShowOutcome NewDocument(Document& doc);
 
-// Hands a chip image to the selected type's layout, as a chip read does: the type's name is
-// recorded and, when the layout accepts the image, its page is made active and shown.
+// Hands a chip image to `layout`, as a chip read does, and makes the layout's page active. When
+// the layout accepts the image the selected type's name is recorded and, for type 5, which form
+// the data came from; a rejected image leaves all of that as it was. Nothing is shown.
+LoadResult LoadImage(Document& doc, Layout layout, std::span<const std::uint8_t> image, const IntegrityQuestion& ask);
+
+// LoadImage with the selected type's own layout, then the page shown when it was accepted.
 struct ImageLoad {
   LoadResult result = LoadResult::Accepted;
   ShowOutcome shown;

@@ -1,0 +1,31 @@
+#pragma once
+// What a command shows or asks: message boxes with their exact texts, captions, buttons and
+// icons, the progress gauge and the events kept flowing during long waits. The window implements
+// it; tests and the command-line tool use their own.
+
+#include <string_view>
+
+namespace kesta {
+
+enum class Buttons { Ok, OkCancel, YesNo, YesNoCancel };
+enum class Icon { None, Error, Information };
+enum class Answer { Ok, Cancel, Yes, No };
+
+class Ui {
+ public:
+  virtual ~Ui() = default;
+
+  virtual Answer ShowMessage(std::string_view text, std::string_view caption, Buttons buttons, Icon icon) = 0;
+
+  // The gauge of a chip transfer: shown with its maximum, advanced in bytes, hidden again.
+  virtual void GaugeStart(int maximum) = 0;
+  virtual void GaugeProgress(int position) = 0;
+  virtual void GaugeHide() = 0;
+
+  // Runs pending window events during a pumping wait.
+  virtual void Pump() {}
+  // True once the user asked to stop the running transfer.
+  virtual bool CancelRequested() { return false; }
+};
+
+}  // namespace kesta

@@ -1,0 +1,34 @@
+#pragma once
+// Runs of block requests on an open port: a chip read block by block, an image written block by
+// block. The gauge advances by the bytes each block carries.
+
+#include <cstdint>
+#include <span>
+#include <vector>
+
+#include "chips/chip_engine.h"
+
+namespace kesta {
+
+enum class BlockStatus {
+  Accepted,
+  Silent,     // no answer at all
+  Bad,        // a short answer, a wrong sum or a wrong acknowledgement
+  Cancelled,  // the user stopped the transfer between blocks
+};
+
+struct RunReport {
+  BlockStatus status = BlockStatus::Accepted;
+  int failedBlock = -1;
+  std::vector<std::uint8_t> bytes;  // the data of the accepted blocks
+};
+
+// A read block is accepted only whole (block size plus its sum byte) with a matching sum.
+RunReport ReadBlocks(ChipContext& context, std::uint8_t command, int blocks, int blockSize, WaitMode waitMode);
+
+// Sends `image` in blocks (a byte past its end goes as 0xFF); a block is accepted when the
+// adapter answers with the block's sum.
+RunReport WriteBlocks(ChipContext& context, std::uint8_t command, int blocks, int blockSize,
+                      std::span<const std::uint8_t> image);
+
+}  // namespace kesta
