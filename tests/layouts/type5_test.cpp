@@ -340,18 +340,21 @@ TEST(Type5Ds1995ShowTest, TableHasFourKeysARowAndSevenRowsWithoutCodes) {
   EXPECT_EQ(form.MaskEdit13.text, "6583");
 }
 
-TEST(Type5Ds1995ShowTest, SwitchesTakeTheirStatesButKeepTheFormsCaptions) {
-  KeyDatabase db;
-  ResetToDefaults(db, IntercomType::S20);
-  db.ConfigFlags = 0x00;
-  FormModel form;
-  std::vector<std::string> captions;
-  for (const S20SwitchRow& row : kS20Switches) captions.push_back((form.*row.ds1995).caption);
-  ShowType5Ds1995Page(db, IntercomType::S20, form);
-  for (std::size_t i = 0; i < std::size(kS20Switches); ++i) {
-    const S20SwitchRow& row = kS20Switches[i];
-    EXPECT_FALSE((form.*row.ds1995).checked) << row.set;
-    EXPECT_EQ((form.*row.ds1995).caption, captions[i]) << "the DS1995 page sets no captions";
+// The DS1995 page's switches are the same five bits: a state changed by the show runs the box's
+// click handling, so the caption always tells the state the box shows.
+TEST(Type5Ds1995ShowTest, SwitchesTakeTheirStatesAndTheCaptionsFollow) {
+  for (const std::uint8_t flags : {std::uint8_t{0x00}, std::uint8_t{0xFF}}) {
+    KeyDatabase db;
+    ResetToDefaults(db, IntercomType::S20);
+    db.ConfigFlags = flags;
+    FormModel form;
+    ShowType5Ds1995Page(db, IntercomType::S20, form);
+    for (const S20SwitchRow& row : kS20Switches) {
+      const bool set = (flags & row.mask) != 0;
+      EXPECT_EQ((form.*row.ds1995).checked, set) << row.set;
+      EXPECT_EQ((form.*row.ds1995).caption, set ? row.set : row.clear);
+    }
+    EXPECT_EQ(form.CheckBox2.enabled, flags != 0) << "the sound switch follows the list organisation";
   }
 }
 
