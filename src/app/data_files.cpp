@@ -20,7 +20,9 @@ std::string LowerAscii(std::string text) {
   return text;
 }
 
-std::string SystemReason() { return errno != 0 ? std::strerror(errno) : std::string(); }
+std::string SystemReason() {
+  return errno != 0 ? std::strerror(errno) : std::string();
+}
 
 // Flushes the file's data to the disk before it replaces the old file.
 bool SyncToDisk(const std::filesystem::path& path) {
@@ -54,11 +56,16 @@ std::optional<FileFormat> FormatOfName(const std::filesystem::path& path) {
 
 std::string_view FileProblem::Text() const {
   switch (kind) {
-    case Kind::OpenFailed: return "Ошибка открытия файла";
-    case Kind::ShortRead: return "Ошибка чтения файла";
-    case Kind::TooLarge: return "Файл слишком велик для образа микросхемы";
-    case Kind::CreateFailed: return "Ошибка создания файла";
-    case Kind::WriteFailed: return "Ошибка записи файла";
+    case Kind::OpenFailed:
+      return "Ошибка открытия файла";
+    case Kind::ShortRead:
+      return "Ошибка чтения файла";
+    case Kind::TooLarge:
+      return "Файл слишком велик для образа микросхемы";
+    case Kind::CreateFailed:
+      return "Ошибка создания файла";
+    case Kind::WriteFailed:
+      return "Ошибка записи файла";
   }
   return {};
 }

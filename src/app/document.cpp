@@ -34,7 +34,9 @@ ImageLoad LoadChipImage(Document& doc, bool ds1995, std::span<const std::uint8_t
   return load;
 }
 
-Image StoreSelectedImage(Document& doc) { return LayoutInfoOf(doc.selection.type).store(doc.db); }
+Image StoreSelectedImage(Document& doc) {
+  return LayoutInfoOf(doc.selection.type).store(doc.db);
+}
 
 ConversionResult ConvertDocument(Document& doc, Conversion conversion) {
   doc.form.activePage = PageOf(InfoOf(conversion).target);

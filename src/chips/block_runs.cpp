@@ -19,7 +19,8 @@ RunReport ReadBlocks(ChipContext& context, std::uint8_t command, int blocks, int
     const auto answer = context.exchange.RxBuffer();
     const std::uint32_t got = context.exchange.RxByteCount();
     if (got == 0) return {BlockStatus::Silent, block, std::move(report.bytes)};
-    if (got < size + 1 || Sum8(answer.first(size)) != answer[size]) return {BlockStatus::Bad, block, std::move(report.bytes)};
+    if (got < size + 1 || Sum8(answer.first(size)) != answer[size])
+      return {BlockStatus::Bad, block, std::move(report.bytes)};
     report.bytes.insert(report.bytes.end(), answer.begin(), answer.begin() + static_cast<std::ptrdiff_t>(size));
     context.ui.GaugeProgress(static_cast<int>(report.bytes.size()));
   }

@@ -17,10 +17,10 @@ bool OpenChosenPort(ChipContext& context) {
   const PortResult result = OpenPort(context.port, context.portName);
   if (result.ok()) return true;
   const PortMessage message = OpenPortFailureMessage(context.portName, result);
-  context.ui.ShowMessage(message.text, message.caption, Buttons::Ok,
-                         result.status == PortStatus::ReadSettingsFailed || result.status == PortStatus::ApplySettingsFailed
-                             ? Icon::Error
-                             : Icon::None);
+  context.ui.ShowMessage(
+      message.text, message.caption, Buttons::Ok,
+      result.status == PortStatus::ReadSettingsFailed || result.status == PortStatus::ApplySettingsFailed ? Icon::Error
+                                                                                                          : Icon::None);
   return false;
 }
 
@@ -77,14 +77,15 @@ ChipResult VerifyWrite(ChipContext& context, ChipKind chip, std::span<const std:
   context.ui.GaugeHide();
   if (report.status == BlockStatus::Cancelled) return ChipResult::Cancelled;
   if (report.status != BlockStatus::Accepted) {
-    ShowError(context, report.status == BlockStatus::Silent && read.silenceHasOwnMessage ? kNoAnswer : kReadFailed, kErrorCaption);
+    ShowError(context, report.status == BlockStatus::Silent && read.silenceHasOwnMessage ? kNoAnswer : kReadFailed,
+              kErrorCaption);
     return ChipResult::TransferFailed;
   }
   const Difference d = Compare(sent, report.bytes);
   if (d.count == 0) return ChipResult::Done;
   char text[200];
-  std::snprintf(text, sizeof text, "Проверка записи: не совпадают %zu байт, первое расхождение по адресу 0x%04zX.", d.count,
-                d.first);
+  std::snprintf(text, sizeof text, "Проверка записи: не совпадают %zu байт, первое расхождение по адресу 0x%04zX.",
+                d.count, d.first);
   ShowError(context, text, kWriteErrorCaption);
   return ChipResult::VerifyFailed;
 }
@@ -209,7 +210,8 @@ ChipOutcome CopyChip(ChipContext& context, ChipKind chip) {
     return {ChipResult::FileFailed};
   }
   context.ui.GaugeStart(spec->Size());
-  const RunReport read = ReadBlocks(context, spec->readCommand, spec->readBlocks, spec->readBlockSize, WaitMode::Pumping);
+  const RunReport read =
+      ReadBlocks(context, spec->readCommand, spec->readBlocks, spec->readBlockSize, WaitMode::Pumping);
   if (read.status == BlockStatus::Cancelled) return fail(ChipResult::Cancelled, nullptr, nullptr);
   if (read.status != BlockStatus::Accepted) return fail(ChipResult::TransferFailed, kReadFailed, kErrorCaption);
   if (!WriteImageFile(context, spec->copyFile, read.bytes)) return fail(ChipResult::FileFailed, nullptr, nullptr);
@@ -219,9 +221,11 @@ ChipOutcome CopyChip(ChipContext& context, ChipKind chip) {
     return fail(ChipResult::Cancelled, nullptr, nullptr);
   if (spec->reopenPortToWrite && !OpenChosenPort(context)) return fail(ChipResult::PortFailed, nullptr, nullptr);
   context.ui.GaugeProgress(0);
-  const RunReport written = WriteBlocks(context, spec->writeCommand, spec->writeBlocks, spec->writeBlockSize, read.bytes);
+  const RunReport written =
+      WriteBlocks(context, spec->writeCommand, spec->writeBlocks, spec->writeBlockSize, read.bytes);
   if (written.status == BlockStatus::Cancelled) return fail(ChipResult::Cancelled, nullptr, nullptr);
-  if (written.status != BlockStatus::Accepted) return fail(ChipResult::TransferFailed, kWriteFailed, kWriteErrorCaption);
+  if (written.status != BlockStatus::Accepted)
+    return fail(ChipResult::TransferFailed, kWriteFailed, kWriteErrorCaption);
 
   context.ui.ShowMessage(kCopyDone, kMessageCaption, Buttons::Ok, Icon::None);
   context.ui.GaugeHide();

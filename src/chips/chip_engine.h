@@ -53,17 +53,39 @@ ChipOutcome WriteChip(ChipContext& context, ChipKind chip, Document& doc);
 ChipOutcome CopyChip(ChipContext& context, ChipKind chip);
 
 // The menu commands, by their handlers' names.
-inline ChipOutcome READ24c16Execute(ChipContext& c, Document& d) { return ReadChip(c, ChipKind::Chip24C16, d); }
-inline ChipOutcome READ24c64Execute(ChipContext& c, Document& d) { return ReadChip(c, ChipKind::Chip24C64, d); }
-inline ChipOutcome ReadDS1995Execute(ChipContext& c, Document& d) { return ReadChip(c, ChipKind::DS1995, d); }
-inline ChipOutcome ReadDS1996Execute(ChipContext& c, Document& d) { return ReadChip(c, ChipKind::DS1996, d); }
-inline ChipOutcome Write24c16Execute(ChipContext& c, Document& d) { return WriteChip(c, ChipKind::Chip24C16, d); }
-inline ChipOutcome Write24c64Execute(ChipContext& c, Document& d) { return WriteChip(c, ChipKind::Chip24C64, d); }
-inline ChipOutcome WriteDS1996Execute(ChipContext& c, Document& d) { return WriteChip(c, ChipKind::DS1996, d); }
-inline ChipOutcome N24C161Click(ChipContext& c) { return CopyChip(c, ChipKind::Chip24C16); }
-inline ChipOutcome N24C321Click(ChipContext& c) { return CopyChip(c, ChipKind::Chip24C32); }
-inline ChipOutcome N24C641Click(ChipContext& c) { return CopyChip(c, ChipKind::Chip24C64); }
-inline ChipOutcome DS19961Click(ChipContext& c) { return CopyChip(c, ChipKind::DS1996); }
+inline ChipOutcome READ24c16Execute(ChipContext& c, Document& d) {
+  return ReadChip(c, ChipKind::Chip24C16, d);
+}
+inline ChipOutcome READ24c64Execute(ChipContext& c, Document& d) {
+  return ReadChip(c, ChipKind::Chip24C64, d);
+}
+inline ChipOutcome ReadDS1995Execute(ChipContext& c, Document& d) {
+  return ReadChip(c, ChipKind::DS1995, d);
+}
+inline ChipOutcome ReadDS1996Execute(ChipContext& c, Document& d) {
+  return ReadChip(c, ChipKind::DS1996, d);
+}
+inline ChipOutcome Write24c16Execute(ChipContext& c, Document& d) {
+  return WriteChip(c, ChipKind::Chip24C16, d);
+}
+inline ChipOutcome Write24c64Execute(ChipContext& c, Document& d) {
+  return WriteChip(c, ChipKind::Chip24C64, d);
+}
+inline ChipOutcome WriteDS1996Execute(ChipContext& c, Document& d) {
+  return WriteChip(c, ChipKind::DS1996, d);
+}
+inline ChipOutcome N24C161Click(ChipContext& c) {
+  return CopyChip(c, ChipKind::Chip24C16);
+}
+inline ChipOutcome N24C321Click(ChipContext& c) {
+  return CopyChip(c, ChipKind::Chip24C32);
+}
+inline ChipOutcome N24C641Click(ChipContext& c) {
+  return CopyChip(c, ChipKind::Chip24C64);
+}
+inline ChipOutcome DS19961Click(ChipContext& c) {
+  return CopyChip(c, ChipKind::DS1996);
+}
 
 // The commands' own texts.
 namespace chip_texts {

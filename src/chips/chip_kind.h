@@ -14,11 +14,16 @@ inline constexpr ChipKind kAllChipKinds[] = {ChipKind::Chip24C16, ChipKind::Chip
 
 constexpr std::size_t ChipSize(ChipKind chip) {
   switch (chip) {
-    case ChipKind::Chip24C16: return 2048;
-    case ChipKind::Chip24C32: return 4096;
-    case ChipKind::Chip24C64: return 8192;
-    case ChipKind::DS1995: return 2048;
-    case ChipKind::DS1996: return 8192;
+    case ChipKind::Chip24C16:
+      return 2048;
+    case ChipKind::Chip24C32:
+      return 4096;
+    case ChipKind::Chip24C64:
+      return 8192;
+    case ChipKind::DS1995:
+      return 2048;
+    case ChipKind::DS1996:
+      return 8192;
   }
   return 0;
 }
@@ -26,11 +31,16 @@ constexpr std::size_t ChipSize(ChipKind chip) {
 // The menus' names: "24C16", "24C32", "24C64", "DS1995", "DS1996".
 constexpr std::string_view ChipName(ChipKind chip) {
   switch (chip) {
-    case ChipKind::Chip24C16: return "24C16";
-    case ChipKind::Chip24C32: return "24C32";
-    case ChipKind::Chip24C64: return "24C64";
-    case ChipKind::DS1995: return "DS1995";
-    case ChipKind::DS1996: return "DS1996";
+    case ChipKind::Chip24C16:
+      return "24C16";
+    case ChipKind::Chip24C32:
+      return "24C32";
+    case ChipKind::Chip24C64:
+      return "24C64";
+    case ChipKind::DS1995:
+      return "DS1995";
+    case ChipKind::DS1996:
+      return "DS1996";
   }
   return {};
 }

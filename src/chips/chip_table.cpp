@@ -13,8 +13,10 @@ constexpr ReadSpec kReads[] = {
 };
 
 constexpr WriteSpec kWrites[] = {
-    {ChipKind::Chip24C16, CmdWrite24C16, 128, 16, "~dev24c16.tmp", true, 1, milliseconds(500), true, milliseconds(100), true},
-    {ChipKind::Chip24C64, CmdWrite24C64, 256, 32, "~dev24c64.tmp", true, 0, milliseconds(600), true, milliseconds(0), true},
+    {ChipKind::Chip24C16, CmdWrite24C16, 128, 16, "~dev24c16.tmp", true, 1, milliseconds(500), true, milliseconds(100),
+     true},
+    {ChipKind::Chip24C64, CmdWrite24C64, 256, 32, "~dev24c64.tmp", true, 0, milliseconds(600), true, milliseconds(0),
+     true},
     {ChipKind::DS1996, CmdWriteDS, 256, 32, "~dev1996.tmp", false, 0, milliseconds(0), false, milliseconds(0), false},
 };
 
@@ -34,21 +36,32 @@ const Spec* Find(const Spec (&table)[N], ChipKind chip) {
 
 }  // namespace
 
-const ReadSpec* ReadSpecOf(ChipKind chip) { return Find(kReads, chip); }
-const WriteSpec* WriteSpecOf(ChipKind chip) { return Find(kWrites, chip); }
-const CopySpec* CopySpecOf(ChipKind chip) { return Find(kCopies, chip); }
+const ReadSpec* ReadSpecOf(ChipKind chip) {
+  return Find(kReads, chip);
+}
+const WriteSpec* WriteSpecOf(ChipKind chip) {
+  return Find(kWrites, chip);
+}
+const CopySpec* CopySpecOf(ChipKind chip) {
+  return Find(kCopies, chip);
+}
 
 std::optional<HandOver> HandOverOf(ChipKind chip, IntercomType type) {
   switch (chip) {
     case ChipKind::Chip24C16:
       switch (type) {
         case IntercomType::Fim72:
-        case IntercomType::Fim71: return HandOver{Layout::Type01};
-        case IntercomType::Tev50: return HandOver{Layout::Type2};
-        case IntercomType::Fim84: return HandOver{Layout::Type3};
-        case IntercomType::Fim72M: return HandOver{Layout::Type01, true};
+        case IntercomType::Fim71:
+          return HandOver{Layout::Type01};
+        case IntercomType::Tev50:
+          return HandOver{Layout::Type2};
+        case IntercomType::Fim84:
+          return HandOver{Layout::Type3};
+        case IntercomType::Fim72M:
+          return HandOver{Layout::Type01, true};
         case IntercomType::Fim86:
-        case IntercomType::S20: return std::nullopt;
+        case IntercomType::S20:
+          return std::nullopt;
       }
       return std::nullopt;
     case ChipKind::Chip24C64:
@@ -61,7 +74,8 @@ std::optional<HandOver> HandOverOf(ChipKind chip, IntercomType type) {
     case ChipKind::DS1996:
       if (type == IntercomType::S20) return HandOver{Layout::Type5};
       return std::nullopt;
-    case ChipKind::Chip24C32: return std::nullopt;
+    case ChipKind::Chip24C32:
+      return std::nullopt;
   }
   return std::nullopt;
 }
@@ -77,9 +91,11 @@ std::optional<Layout> StoreLayoutOf(ChipKind chip, IntercomType type) {
       if (type == IntercomType::Fim86) return Layout::Type4;
       if (type == IntercomType::Fim72M) return Layout::Type6;
       return std::nullopt;
-    case ChipKind::DS1996: return Layout::Type5;  // whatever the type
+    case ChipKind::DS1996:
+      return Layout::Type5;  // whatever the type
     case ChipKind::Chip24C32:
-    case ChipKind::DS1995: return std::nullopt;
+    case ChipKind::DS1995:
+      return std::nullopt;
   }
   return std::nullopt;
 }

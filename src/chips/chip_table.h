@@ -37,8 +37,8 @@ struct WriteSpec {
   int blocks;
   int blockSize;
   std::string_view imageFile;
-  bool alwaysStopCapture;           // CmdStop before opening, even with no reader on
-  std::uint32_t stopAnswerLength;   // answer length of that CmdStop
+  bool alwaysStopCapture;          // CmdStop before opening, even with no reader on
+  std::uint32_t stopAnswerLength;  // answer length of that CmdStop
   std::chrono::milliseconds pauseAfterStop;
   bool checkAdapter;
   std::chrono::milliseconds pauseAfterCheck;

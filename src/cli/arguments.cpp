@@ -2,7 +2,8 @@
 
 namespace kesta::cli {
 
-std::optional<Arguments> ParseArguments(const std::vector<std::string>& words, const OptionSpec& spec, std::string& error) {
+std::optional<Arguments> ParseArguments(const std::vector<std::string>& words, const OptionSpec& spec,
+                                        std::string& error) {
   Arguments args;
   for (std::size_t i = 0; i < words.size(); ++i) {
     const std::string& word = words[i];

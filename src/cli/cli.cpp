@@ -49,7 +49,9 @@ struct Failure {
   std::string message;
 };
 
-[[noreturn]] void Fail(int status, std::string message) { throw Failure{status, std::move(message)}; }
+[[noreturn]] void Fail(int status, std::string message) {
+  throw Failure{status, std::move(message)};
+}
 
 IntercomType ParseType(const std::string& text) {
   if (text.size() == 1 && text[0] >= '0' && text[0] <= '6') return *IntercomTypeFromIndex(text[0] - '0');
@@ -81,7 +83,8 @@ InputOptions ReadInputOptions(const Arguments& args) {
     else if (*policy != "reject")
       Fail(kUsage, "--on-integrity-error принимает continue или reject, а не " + *policy);
   }
-  if (options.ds1995 && options.type != IntercomType::S20) Fail(kUsage, "--ds1995 относится только к типу S20 (--type 5)");
+  if (options.ds1995 && options.type != IntercomType::S20)
+    Fail(kUsage, "--ds1995 относится только к типу S20 (--type 5)");
   return options;
 }
 
@@ -135,7 +138,8 @@ Arguments Parse(const std::vector<std::string>& words, const OptionSpec& spec, s
   auto args = ParseArguments(words, spec, error);
   if (!args) Fail(kUsage, error);
   if (args->positional.size() != positional)
-    Fail(kUsage, "ожидается файлов: " + std::to_string(positional) + ", указано: " + std::to_string(args->positional.size()));
+    Fail(kUsage,
+         "ожидается файлов: " + std::to_string(positional) + ", указано: " + std::to_string(args->positional.size()));
   return *args;
 }
 
@@ -177,7 +181,8 @@ int CommandReport(const std::vector<std::string>& words, std::ostream& err) {
   const Document doc = OpenInput(args.positional[0], ReadInputOptions(args), err);
   const fs::path output = args.Value("-o").value_or(std::string(kReportFileName));
   const std::string bytes = ReportFileBytes(doc.form, doc.selection.type);
-  if (auto problem = WriteFileAtomically(output, std::span(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size())))
+  if (auto problem =
+          WriteFileAtomically(output, std::span(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size())))
     Fail(kFileProblem, problem->Message());
   return kDone;
 }

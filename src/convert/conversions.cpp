@@ -4,7 +4,9 @@
 
 namespace kesta {
 
-const ConversionInfo& InfoOf(Conversion conversion) { return kConversions[static_cast<std::size_t>(conversion)]; }
+const ConversionInfo& InfoOf(Conversion conversion) {
+  return kConversions[static_cast<std::size_t>(conversion)];
+}
 
 std::optional<Conversion> ConversionTo(IntercomType type) {
   for (const ConversionInfo& info : kConversions)

@@ -19,7 +19,7 @@ struct ConversionInfo {
   std::string_view action;   // "toR10" ...
   std::string_view caption;  // the menu item's text
   IntercomType target;
-  std::uint8_t flagsMask;    // ConfigFlags &= flagsMask (0 clears them)
+  std::uint8_t flagsMask;  // ConfigFlags &= flagsMask (0 clears them)
   bool emptiesSpecialKeys;
 };
 

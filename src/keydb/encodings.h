@@ -25,8 +25,7 @@ constexpr std::uint32_t SlotOfKey(KeyBytes key) {
   return 0xFF000000u | (std::uint32_t{key.b2} << 16) | (std::uint32_t{key.b1} << 8) | key.b0;
 }
 constexpr KeyBytes KeyOfSlot(std::uint32_t slot) {
-  return {static_cast<std::uint8_t>(slot), static_cast<std::uint8_t>(slot >> 8),
-          static_cast<std::uint8_t>(slot >> 16)};
+  return {static_cast<std::uint8_t>(slot), static_cast<std::uint8_t>(slot >> 8), static_cast<std::uint8_t>(slot >> 16)};
 }
 // Replaces b0..b2 of a slot and keeps its fourth byte (the master key is written this way).
 constexpr std::uint32_t WithKeyBytes(std::uint32_t slot, KeyBytes key) {

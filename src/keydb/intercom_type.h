@@ -20,11 +20,13 @@ enum class IntercomType : int {
 inline constexpr int kIntercomTypeCount = 7;
 
 inline constexpr std::array<IntercomType, kIntercomTypeCount> kAllIntercomTypes = {
-    IntercomType::Fim72, IntercomType::Fim71, IntercomType::Tev50, IntercomType::Fim84,
+    IntercomType::Fim72, IntercomType::Fim71, IntercomType::Tev50,  IntercomType::Fim84,
     IntercomType::Fim86, IntercomType::S20,   IntercomType::Fim72M,
 };
 
-constexpr int IndexOf(IntercomType type) { return static_cast<int>(type); }
+constexpr int IndexOf(IntercomType type) {
+  return static_cast<int>(type);
+}
 
 constexpr std::optional<IntercomType> IntercomTypeFromIndex(int index) {
   if (index < 0 || index >= kIntercomTypeCount) return std::nullopt;
@@ -34,13 +36,20 @@ constexpr std::optional<IntercomType> IntercomTypeFromIndex(int index) {
 // The selector's text of a type (UTF-8). Data files keep it in Windows-1251.
 constexpr std::string_view SelectorText(IntercomType type) {
   switch (type) {
-    case IntercomType::Fim72: return "ФИМ-72_R10_PL10_KESTA-G10";
-    case IntercomType::Fim71: return "ФИМ-71";
-    case IntercomType::Tev50: return "ТЕВ 50_51_52";
-    case IntercomType::Fim84: return "ФИМ-84";
-    case IntercomType::Fim86: return "ФИМ-86";
-    case IntercomType::S20: return "S20";
-    case IntercomType::Fim72M: return "ФИМ-72M";
+    case IntercomType::Fim72:
+      return "ФИМ-72_R10_PL10_KESTA-G10";
+    case IntercomType::Fim71:
+      return "ФИМ-71";
+    case IntercomType::Tev50:
+      return "ТЕВ 50_51_52";
+    case IntercomType::Fim84:
+      return "ФИМ-84";
+    case IntercomType::Fim86:
+      return "ФИМ-86";
+    case IntercomType::S20:
+      return "S20";
+    case IntercomType::Fim72M:
+      return "ФИМ-72M";
   }
   return {};
 }

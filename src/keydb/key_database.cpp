@@ -121,11 +121,16 @@ void ResetToDefaults(KeyDatabase& db, IntercomType type) {
   switch (type) {
     case IntercomType::Fim72:
     case IntercomType::S20:
-    case IntercomType::Fim72M: db.ConfigFlags = 0x1F; break;
+    case IntercomType::Fim72M:
+      db.ConfigFlags = 0x1F;
+      break;
     case IntercomType::Fim71:
-    case IntercomType::Fim86: db.ConfigFlags = 0x10; break;
+    case IntercomType::Fim86:
+      db.ConfigFlags = 0x10;
+      break;
     case IntercomType::Tev50:
-    case IntercomType::Fim84: break;  // keeps the previous switches
+    case IntercomType::Fim84:
+      break;  // keeps the previous switches
   }
   SetTypeName(db, SelectorText(type));
 }

@@ -2,20 +2,26 @@
 
 namespace kesta {
 
-const GridGeometry kSGrid1{&FormModel::SGrid1, "SGrid1", 8, 100, "№ кв.", true, 1, 100, false,
-                           RowNumbering::RowMinusOne, 2, 7, SlotMapping::Linear};
-const GridGeometry kSGrid2{&FormModel::SGrid2, "SGrid2", 6, 134, "№", false, 0, 0, true,
-                           RowNumbering::FirstKeyNumber, 1, 5, SlotMapping::Linear};
-const GridGeometry kSGrid5{&FormModel::SGrid5, "SGrid5", 31, 16, "№ кв.", true, 0, 0, true,
-                           RowNumbering::Row, 1, 30, SlotMapping::Linear};
-const GridGeometry kSGrid4{&FormModel::SGrid4, "SGrid4", 8, 200, "№ кв.", true, 1, 200, false,
-                           RowNumbering::RowMinusOne, 2, 7, SlotMapping::Linear};
-const GridGeometry kSGrid6{&FormModel::SGrid6, "SGrid6", 8, 300, "№ кв.", true, 1, 200, false,
-                           RowNumbering::RowMinusOne, 2, 7, SlotMapping::Linear};
-const GridGeometry kStringGrid2{&FormModel::StringGrid2, "StringGrid2", 6, 107, "№ кв.", true, 1, 100, true,
-                                RowNumbering::RowMinusOne, 2, 5, SlotMapping::Linear};
-const GridGeometry kSGrid9{&FormModel::SGrid9, "SGrid9", 14, 200, "№ кв.", true, 1, 200, false,
-                           RowNumbering::RowMinusOne, 2, 13, SlotMapping::SplitHalves};
+const GridGeometry kSGrid1{
+    &FormModel::SGrid1, "SGrid1", 8, 100, "№ кв.", true, 1, 100, false, RowNumbering::RowMinusOne, 2, 7,
+    SlotMapping::Linear};
+const GridGeometry kSGrid2{
+    &FormModel::SGrid2, "SGrid2", 6, 134, "№", false, 0, 0, true, RowNumbering::FirstKeyNumber, 1, 5,
+    SlotMapping::Linear};
+const GridGeometry kSGrid5{&FormModel::SGrid5, "SGrid5", 31, 16, "№ кв.", true, 0, 0, true, RowNumbering::Row, 1, 30,
+                           SlotMapping::Linear};
+const GridGeometry kSGrid4{
+    &FormModel::SGrid4, "SGrid4", 8, 200, "№ кв.", true, 1, 200, false, RowNumbering::RowMinusOne, 2, 7,
+    SlotMapping::Linear};
+const GridGeometry kSGrid6{
+    &FormModel::SGrid6, "SGrid6", 8, 300, "№ кв.", true, 1, 200, false, RowNumbering::RowMinusOne, 2, 7,
+    SlotMapping::Linear};
+const GridGeometry kStringGrid2{
+    &FormModel::StringGrid2, "StringGrid2", 6, 107, "№ кв.", true, 1, 100, true, RowNumbering::RowMinusOne, 2, 5,
+    SlotMapping::Linear};
+const GridGeometry kSGrid9{
+    &FormModel::SGrid9,      "SGrid9", 14, 200, "№ кв.", true, 1, 200, false, RowNumbering::RowMinusOne, 2, 13,
+    SlotMapping::SplitHalves};
 
 const SpecialKeyGrid kSGrid3{&FormModel::SGrid3, "SGrid3", 7};
 const SpecialKeyGrid kSGrid10{&FormModel::SGrid10, "SGrid10", 5};
@@ -52,9 +58,12 @@ Cell CellOfSlot(const GridGeometry& grid, int slot) {
 std::string RowNumberText(const GridGeometry& grid, int row) {
   if (grid.codeColumn != 0 && row > grid.codeRows && !grid.numberRowsWithoutCode) return {};
   switch (grid.numbering) {
-    case RowNumbering::RowMinusOne: return std::to_string(row - 1);
-    case RowNumbering::Row: return std::to_string(row);
-    case RowNumbering::FirstKeyNumber: return std::to_string(grid.KeysPerRow() * (row - 1) + 1);
+    case RowNumbering::RowMinusOne:
+      return std::to_string(row - 1);
+    case RowNumbering::Row:
+      return std::to_string(row);
+    case RowNumbering::FirstKeyNumber:
+      return std::to_string(grid.KeysPerRow() * (row - 1) + 1);
   }
   return {};
 }

@@ -17,7 +17,7 @@ enum class RowNumbering {
 };
 
 enum class SlotMapping {
-  Linear,     // keysPerRow * (r - 1) + (c - first key column)
+  Linear,       // keysPerRow * (r - 1) + (c - first key column)
   SplitHalves,  // twelve keys a row in four blocks of 600 slots
 };
 
@@ -25,11 +25,11 @@ struct GridGeometry {
   GridModel FormModel::*grid;
   std::string_view name;
   int columns;
-  int dataRows;         // rows below the header
+  int dataRows;  // rows below the header
   std::string_view numberHeader;
-  bool numberedKeyHeaders;  // "ключ 1", "ключ 2" ... or plain "ключ"
-  int codeColumn;       // 1, or 0 when the table has no code column
-  int codeRows;         // rows 1..codeRows hold an apartment with its code
+  bool numberedKeyHeaders;     // "ключ 1", "ключ 2" ... or plain "ключ"
+  int codeColumn;              // 1, or 0 when the table has no code column
+  int codeRows;                // rows 1..codeRows hold an apartment with its code
   bool numberRowsWithoutCode;  // rows past codeRows still show a number in column 0
   RowNumbering numbering;
   int firstKeyColumn;

@@ -2,12 +2,12 @@
 // Sequential access to a chip image, as the layouts read and write it: a byte past the end of the
 // image reads as 0xFF.
 
+#include <array>
 #include <cstdint>
 #include <span>
 #include <vector>
 
-#include <array>
-
+#include "keydb/crc8.h"
 #include "keydb/encodings.h"
 #include "keydb/key_database.h"
 
@@ -68,6 +68,15 @@ inline void ReadCodeWords(ImageReader& in, std::span<std::uint16_t> words) {
 inline void WriteCodeWords(ImageWriter& out, std::span<const std::uint16_t> words) {
   for (std::uint16_t word : words)
     for (std::uint8_t b : StoreCodeWord(word)) out.Put(b);
+}
+
+// A two-byte digit field of a header: the word, with its bytes fed to the running CRC as the
+// code-word rule lets them count.
+inline std::uint16_t ReadHeaderWord(ImageReader& in, std::uint8_t& crc) {
+  const std::uint8_t first = in.Next();
+  const LoadedCodeWord word = LoadCodeWord(first, in.Next());
+  for (std::uint8_t b : word.crcBytes) crc = Crc8Update(crc, b);
+  return word.word;
 }
 
 // The seven header bytes of the 24Cxx layouts: the first field's two bytes, the system password,

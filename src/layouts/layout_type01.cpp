@@ -9,12 +9,14 @@
 #include "layouts/image_io.h"
 #include "layouts/layouts.h"
 #include "layouts/page_fill.h"
+#include "layouts/regions.h"
 
 namespace kesta {
 namespace {
 
 constexpr std::size_t kApartments = 100;
 constexpr std::size_t kKeys = 600;
+constexpr Region kBody[] = {KeysAt(0, kKeys), Filler(40), CodesAt(0, kApartments)};
 
 }  // namespace
 
@@ -22,12 +24,8 @@ LoadResult LoadType01Image(KeyDatabase& db, std::span<const std::uint8_t> image,
   KeyDatabase work = db;
   ImageReader in(image);
   std::uint8_t crc = 0;
-  for (std::uint16_t* password : {&work.ServicePassword, &work.SystemPassword}) {
-    const std::uint8_t first = in.Next();
-    const LoadedCodeWord word = LoadCodeWord(first, in.Next());
-    *password = word.word;
-    for (std::uint8_t b : word.crcBytes) crc = Crc8Update(crc, b);
-  }
+  work.ServicePassword = ReadHeaderWord(in, crc);
+  work.SystemPassword = ReadHeaderWord(in, crc);
   // The common code's two bytes stand around the switch byte.
   const std::uint8_t commonLow = in.Next();
   work.ConfigFlags = in.Next();
@@ -41,10 +39,8 @@ LoadResult LoadType01Image(KeyDatabase& db, std::span<const std::uint8_t> image,
 
   if (crc != stored && !ask()) return LoadResult::Rejected;
 
-  ReadKeySlots(in, std::span(work.KeyTable).first(kKeys));
+  ReadRegions(in, work, kBody);
   std::fill(work.KeyTable.begin() + kKeys, work.KeyTable.begin() + 1800, kEmptySlot);
-  in.Skip(40);
-  ReadCodeWords(in, std::span(work.CodeTable).first(kApartments));
   std::fill(work.CodeTable.begin() + kApartments, work.CodeTable.end(), kEmptyCode);
   db = work;
   return LoadResult::Accepted;
@@ -56,9 +52,7 @@ Image StoreType01Image(KeyDatabase& db) {
   ImageWriter out(2048);
   for (std::uint8_t b : header) out.Put(b);
   out.Put(db.HeaderCrc);
-  WriteKeySlots(out, std::span(db.KeyTable).first(kKeys));
-  out.Fill(40);
-  WriteCodeWords(out, std::span(db.CodeTable).first(kApartments));
+  WriteRegions(out, db, kBody);
   return out.Take();
 }
 

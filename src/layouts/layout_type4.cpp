@@ -5,20 +5,25 @@
 //   3896 codes 100..199, 4096 800 digit bytes of Type4Area.
 
 #include <algorithm>
-#include <utility>
 
 #include "keydb/crc8.h"
 #include "keydb/encodings.h"
 #include "layouts/image_io.h"
 #include "layouts/layouts.h"
 #include "layouts/page_fill.h"
+#include "layouts/regions.h"
 
 namespace kesta {
 namespace {
 
 constexpr std::size_t kImageSize = 4896;
 
-bool IsPlainBcd(std::uint8_t b) { return (b >> 4) <= 9 && (b & 0x0F) <= 9; }
+constexpr Region kBody[] = {KeysAt(0, 600),   Filler(40), CodesAt(0, 100),  Filler(8),
+                            KeysAt(600, 600), Filler(40), CodesAt(100, 100)};
+
+bool IsPlainBcd(std::uint8_t b) {
+  return (b >> 4) <= 9 && (b & 0x0F) <= 9;
+}
 
 }  // namespace
 
@@ -29,21 +34,14 @@ LoadResult LoadType4Image(KeyDatabase& db, std::span<const std::uint8_t> image, 
   db.ServicePassword = IsPlainBcd(concierge) && IsPlainBcd(conciergeHigh)
                            ? static_cast<std::uint16_t>(concierge | (conciergeHigh << 8))
                            : kEmptyCode;
-  ReadCodeWords(in, std::span(&db.SystemPassword, 1));
+  std::uint8_t unchecked = 0;  // this layout's header CRC is written but never checked
+  db.SystemPassword = ReadHeaderWord(in, unchecked);
   const std::uint8_t commonLow = in.Next();
   db.ConfigFlags = in.Next();
   db.CommonCode = LoadCodeWord(commonLow, in.Next()).word;
   in.Skip(1);  // the header CRC is not checked
 
-  auto keys = std::span(db.KeyTable);
-  auto codes = std::span(db.CodeTable);
-  ReadKeySlots(in, keys.subspan(0, 600));
-  in.Skip(40);
-  ReadCodeWords(in, codes.subspan(0, 100));
-  in.Skip(8);
-  ReadKeySlots(in, keys.subspan(600, 600));
-  in.Skip(40);
-  ReadCodeWords(in, codes.subspan(100, 100));
+  ReadRegions(in, db, kBody);
   for (std::uint8_t& b : db.Type4Area) {
     const DigitByte digit = DecodeDigitByte(in.Next());
     b = digit.valid ? digit.value : 0xFF;
@@ -60,15 +58,7 @@ Image StoreType4Image(KeyDatabase& db) {
   ImageWriter out(kImageSize);
   for (std::uint8_t b : header) out.Put(b);
   out.Put(db.HeaderCrc);
-  auto keys = std::span(std::as_const(db.KeyTable));
-  auto codes = std::span(std::as_const(db.CodeTable));
-  WriteKeySlots(out, keys.subspan(0, 600));
-  out.Fill(40);
-  WriteCodeWords(out, codes.subspan(0, 100));
-  out.Fill(8);
-  WriteKeySlots(out, keys.subspan(600, 600));
-  out.Fill(40);
-  WriteCodeWords(out, codes.subspan(100, 100));
+  WriteRegions(out, db, kBody);
   for (std::uint8_t b : db.Type4Area) out.Put(EncodeDigitByte(b));
   return out.Take();
 }

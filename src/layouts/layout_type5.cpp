@@ -42,17 +42,11 @@ LoadResult LoadS20(KeyDatabase& db, std::span<const std::uint8_t> image, const I
   in.Skip(8);
 
   std::uint8_t crc = 0;
-  auto loadWord = [&in, &crc]() {
-    const std::uint8_t first = in.Next();
-    const LoadedCodeWord word = LoadCodeWord(first, in.Next());
-    for (std::uint8_t b : word.crcBytes) crc = Crc8Update(crc, b);
-    return word.word;
-  };
-  work.ServicePassword = loadWord();
-  work.SystemPassword = loadWord();
+  work.ServicePassword = ReadHeaderWord(in, crc);
+  work.SystemPassword = ReadHeaderWord(in, crc);
   work.ConfigFlags = in.Next();
   crc = Crc8Update(crc, work.ConfigFlags);
-  work.CommonCode = loadWord();
+  work.CommonCode = ReadHeaderWord(in, crc);
   work.HeaderCrc = crc;
   const std::uint8_t stored = in.Next();
   if (crc != stored) {
@@ -98,7 +92,8 @@ Image StoreType5Image(KeyDatabase& db) {
   const auto service = StoreCodeWord(db.ServicePassword);
   const auto system = StoreCodeWord(db.SystemPassword);
   const auto common = StoreCodeWord(db.CommonCode);
-  const std::array<std::uint8_t, 7> header{service[0], service[1], system[0], system[1], db.ConfigFlags, common[0], common[1]};
+  const std::array<std::uint8_t, 7> header{service[0],     service[1], system[0], system[1],
+                                           db.ConfigFlags, common[0],  common[1]};
   for (std::uint8_t b : header) out.Put(b);
   db.HeaderCrc = Crc8(header);
   out.Put(db.HeaderCrc);

@@ -7,19 +7,24 @@
 //   5946 codes 100..199, 6146 8 x 0xFF, 6154 keys 1800..2399, 7954 240 x 0xFF.
 
 #include <algorithm>
-#include <utility>
 
 #include "keydb/crc8.h"
 #include "keydb/encodings.h"
 #include "layouts/image_io.h"
 #include "layouts/layouts.h"
 #include "layouts/page_fill.h"
+#include "layouts/regions.h"
 
 namespace kesta {
 namespace {
 
 constexpr std::size_t kImageSize = 8194;
-constexpr std::size_t kSystemKeys = 5;
+// Around the settings bytes (lock-open time, concierge apartment, volume) at 1808..1813.
+constexpr Region kBeforeSettings[] = {KeysAt(0, 600)};
+constexpr Region kAfterSettings[] = {Filler(10), SpecialKeysAt(0, 5), Filler(9),   CodesAt(0, 100),
+                                     Filler(8),  KeysAt(600, 600),    Filler(248), KeysAt(1200, 600),
+                                     Filler(42), CodesAt(100, 100),   Filler(8),   KeysAt(1800, 600),
+                                     Filler(240)};
 
 }  // namespace
 
@@ -27,12 +32,8 @@ LoadResult LoadType6Image(KeyDatabase& db, std::span<const std::uint8_t> image, 
   KeyDatabase work = db;
   ImageReader in(image);
   std::uint8_t crc = 0;
-  for (std::uint16_t* password : {&work.ServicePassword, &work.SystemPassword}) {
-    const std::uint8_t first = in.Next();
-    const LoadedCodeWord word = LoadCodeWord(first, in.Next());
-    *password = word.word;
-    for (std::uint8_t b : word.crcBytes) crc = Crc8Update(crc, b);
-  }
+  work.ServicePassword = ReadHeaderWord(in, crc);
+  work.SystemPassword = ReadHeaderWord(in, crc);
   // Unlike the passwords, the common code's bytes always count in the CRC as stored.
   const std::uint8_t commonLow = in.Next();
   work.ConfigFlags = in.Next();
@@ -44,9 +45,7 @@ LoadResult LoadType6Image(KeyDatabase& db, std::span<const std::uint8_t> image, 
 
   if (crc != stored && !ask()) return LoadResult::Rejected;
 
-  auto keys = std::span(work.KeyTable);
-  auto codes = std::span(work.CodeTable);
-  ReadKeySlots(in, keys.subspan(0, 600));
+  ReadRegions(in, work, kBeforeSettings);
   work.LockOpenTime = static_cast<std::int8_t>(in.Next());
   const std::uint8_t c0 = in.Next();
   const std::uint8_t c1 = in.Next();
@@ -54,18 +53,7 @@ LoadResult LoadType6Image(KeyDatabase& db, std::span<const std::uint8_t> image, 
   work.ConciergeApartment = static_cast<std::int32_t>(c0 | (c1 << 8) | (c2 << 16));
   in.Skip(1);
   work.VolumeLevel = static_cast<std::int8_t>(in.Next());
-  in.Skip(10);
-  ReadKeySlots(in, std::span(work.SpecialKeys).first(kSystemKeys));
-  in.Skip(9);
-  ReadCodeWords(in, codes.subspan(0, 100));
-  in.Skip(8);
-  ReadKeySlots(in, keys.subspan(600, 600));
-  in.Skip(248);
-  ReadKeySlots(in, keys.subspan(1200, 600));
-  in.Skip(42);
-  ReadCodeWords(in, codes.subspan(100, 100));
-  in.Skip(8);
-  ReadKeySlots(in, keys.subspan(1800, 600));
+  ReadRegions(in, work, kAfterSettings);
   db = work;
   return LoadResult::Accepted;
 }
@@ -76,27 +64,13 @@ Image StoreType6Image(KeyDatabase& db) {
   ImageWriter out(kImageSize);
   for (std::uint8_t b : header) out.Put(b);
   out.Put(db.HeaderCrc);
-  auto keys = std::span(std::as_const(db.KeyTable));
-  auto codes = std::span(std::as_const(db.CodeTable));
-  WriteKeySlots(out, keys.subspan(0, 600));
+  WriteRegions(out, db, kBeforeSettings);
   out.Put(static_cast<std::uint8_t>(db.LockOpenTime));
   const auto concierge = static_cast<std::uint32_t>(db.ConciergeApartment);
   for (int shift : {0, 8, 16}) out.Put(static_cast<std::uint8_t>(concierge >> shift));
   out.Put(0xFF);
   out.Put(static_cast<std::uint8_t>(db.VolumeLevel));
-  out.Fill(10);
-  WriteKeySlots(out, std::span(std::as_const(db.SpecialKeys)).first(kSystemKeys));
-  out.Fill(9);
-  WriteCodeWords(out, codes.subspan(0, 100));
-  out.Fill(8);
-  WriteKeySlots(out, keys.subspan(600, 600));
-  out.Fill(248);
-  WriteKeySlots(out, keys.subspan(1200, 600));
-  out.Fill(42);
-  WriteCodeWords(out, codes.subspan(100, 100));
-  out.Fill(8);
-  WriteKeySlots(out, keys.subspan(1800, 600));
-  out.Fill(240);
+  WriteRegions(out, db, kAfterSettings);
   return out.Take();
 }
 

@@ -42,11 +42,11 @@ bool ShowSwitch(const SwitchSpec& spec, std::uint8_t flags, FormModel& form);
 bool ShowSwitches(std::span<const SwitchSpec> specs, std::uint8_t flags, FormModel& form);
 
 // The switch tables of the pages, in the order the show routines set them.
-extern const SwitchSpec kType01Switches[7];     // CB2..CB8
-extern const SwitchSpec kType3Switches[3];      // CheckBox6..CheckBox8
-extern const SwitchSpec kType4Switch;           // CB12
-extern const SwitchSpec kType5Switches[5];      // CheckBox9, 11, 13, 15, 16
+extern const SwitchSpec kType01Switches[7];       // CB2..CB8
+extern const SwitchSpec kType3Switches[3];        // CheckBox6..CheckBox8
+extern const SwitchSpec kType4Switch;             // CB12
+extern const SwitchSpec kType5Switches[5];        // CheckBox9, 11, 13, 15, 16
 extern const SwitchSpec kType5Ds1995Switches[5];  // CheckBox1..CheckBox5
-extern const SwitchSpec kType6Switches[5];      // CB79, CB77, CB74, CB72, CB70
+extern const SwitchSpec kType6Switches[5];        // CB79, CB77, CB74, CB72, CB70
 
 }  // namespace kesta

@@ -22,23 +22,35 @@ constexpr LayoutInfo kLayouts[] = {
 
 }  // namespace
 
-const LayoutInfo& InfoOf(Layout layout) { return kLayouts[static_cast<int>(layout)]; }
+const LayoutInfo& InfoOf(Layout layout) {
+  return kLayouts[static_cast<int>(layout)];
+}
 
 Layout LayoutOf(IntercomType type, bool ds1995) {
   switch (type) {
     case IntercomType::Fim72:
-    case IntercomType::Fim71: return Layout::Type01;
-    case IntercomType::Tev50: return Layout::Type2;
-    case IntercomType::Fim84: return Layout::Type3;
-    case IntercomType::Fim86: return Layout::Type4;
-    case IntercomType::S20: return ds1995 ? Layout::Type5Ds1995 : Layout::Type5;
-    case IntercomType::Fim72M: return Layout::Type6;
+    case IntercomType::Fim71:
+      return Layout::Type01;
+    case IntercomType::Tev50:
+      return Layout::Type2;
+    case IntercomType::Fim84:
+      return Layout::Type3;
+    case IntercomType::Fim86:
+      return Layout::Type4;
+    case IntercomType::S20:
+      return ds1995 ? Layout::Type5Ds1995 : Layout::Type5;
+    case IntercomType::Fim72M:
+      return Layout::Type6;
   }
   return Layout::Type01;
 }
 
-const LayoutInfo& LayoutInfoOf(IntercomType type, bool ds1995) { return InfoOf(LayoutOf(type, ds1995)); }
+const LayoutInfo& LayoutInfoOf(IntercomType type, bool ds1995) {
+  return InfoOf(LayoutOf(type, ds1995));
+}
 
-Page PageOf(IntercomType type) { return LayoutInfoOf(type).page; }
+Page PageOf(IntercomType type) {
+  return LayoutInfoOf(type).page;
+}
 
 }  // namespace kesta

@@ -20,14 +20,14 @@ using ShowFunction = ShowOutcome (*)(KeyDatabase&, IntercomType, FormModel&);
 
 struct LayoutInfo {
   Layout layout;
-  Page page;                    // the page its show routine fills
+  Page page;  // the page its show routine fills
   ChipKind chip;
-  std::string_view imageFile;   // the chip image file in the working directory
-  std::size_t storedSize;       // bytes a store writes (0: no store in this form)
-  bool checksIntegrity;         // the load can ask the integrity question
-  const GridGeometry* grid;     // the apartment or key-list table
+  std::string_view imageFile;  // the chip image file in the working directory
+  std::size_t storedSize;      // bytes a store writes (0: no store in this form)
+  bool checksIntegrity;        // the load can ask the integrity question
+  const GridGeometry* grid;    // the apartment or key-list table
   LoadFunction load;
-  StoreFunction store;          // null for the DS1995 form, which is stored as a DS1996
+  StoreFunction store;  // null for the DS1995 form, which is stored as a DS1996
   ShowFunction show;
 };
 

@@ -34,11 +34,16 @@ struct AdapterCommandInfo {
 };
 
 inline constexpr AdapterCommandInfo kAdapterCommands[] = {
-    {CmdRead24C16, "CmdRead24C16", 0, 129, 128}, {CmdRead24C32, "CmdRead24C32", 0, 129, 128},
-    {CmdRead24C64, "CmdRead24C64", 0, 129, 128}, {CmdReadDS, "CmdReadDS", 0, 257, 256},
-    {CmdWrite24C16, "CmdWrite24C16", 16, 1, 16}, {CmdWrite24C32, "CmdWrite24C32", 32, 1, 32},
-    {CmdWrite24C64, "CmdWrite24C64", 32, 1, 32}, {CmdWriteDS, "CmdWriteDS", 32, 1, 32},
-    {CmdPollTouch, "CmdPollTouch", 0, 4, 0},     {CmdStartRfid, "CmdStartRfid", 0, 4, 0},
+    {CmdRead24C16, "CmdRead24C16", 0, 129, 128},
+    {CmdRead24C32, "CmdRead24C32", 0, 129, 128},
+    {CmdRead24C64, "CmdRead24C64", 0, 129, 128},
+    {CmdReadDS, "CmdReadDS", 0, 257, 256},
+    {CmdWrite24C16, "CmdWrite24C16", 16, 1, 16},
+    {CmdWrite24C32, "CmdWrite24C32", 32, 1, 32},
+    {CmdWrite24C64, "CmdWrite24C64", 32, 1, 32},
+    {CmdWriteDS, "CmdWriteDS", 32, 1, 32},
+    {CmdPollTouch, "CmdPollTouch", 0, 4, 0},
+    {CmdStartRfid, "CmdStartRfid", 0, 4, 0},
     {CmdStop, "CmdStop", 0, 1, 0},
 };
 

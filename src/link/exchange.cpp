@@ -39,7 +39,8 @@ void MyThreadCOM::RunExchange(std::uint8_t command, std::span<const std::uint8_t
     return;
   }
   // Pumping: the window's events run between short waits.
-  while (!done_.wait_for(lock, std::chrono::milliseconds(10), [this] { return !busy_.load(std::memory_order_acquire); })) {
+  while (
+      !done_.wait_for(lock, std::chrono::milliseconds(10), [this] { return !busy_.load(std::memory_order_acquire); })) {
     lock.unlock();
     pump();
     lock.lock();
@@ -102,9 +103,10 @@ void MyThreadCOM::PerformExchange() {
   SendByte(0x00);  // ninth bit 1
   pause(2);
   port_.PurgeTransmit();
-  rxByteCount_ = rxCount_ == 0 ? 0
-                               : static_cast<std::uint32_t>(
-                                     port_.Read(std::span(rxBuffer_).first(rxCount_), timeouts_.ForAnswer(rxCount_)));
+  rxByteCount_ =
+      rxCount_ == 0
+          ? 0
+          : static_cast<std::uint32_t>(port_.Read(std::span(rxBuffer_).first(rxCount_), timeouts_.ForAnswer(rxCount_)));
   port_.ClearErrors();
   port_.PurgeTransmit();
   port_.PurgeReceive();

@@ -42,8 +42,8 @@ class MyThreadCOM {
   MyThreadCOM& operator=(const MyThreadCOM&) = delete;
 
   // Window thread: one request. `pump` runs on every turn of a pumping wait.
-  void RunExchange(std::uint8_t command, std::span<const std::uint8_t> data, std::uint32_t answerLength,
-                   WaitMode mode, const std::function<void()>& pump = {});
+  void RunExchange(std::uint8_t command, std::span<const std::uint8_t> data, std::uint32_t answerLength, WaitMode mode,
+                   const std::function<void()>& pump = {});
 
   // The request, as the last RunExchange set it.
   std::uint8_t CommandCode() const { return command_; }

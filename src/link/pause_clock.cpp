@@ -36,8 +36,12 @@ void SleepFor(std::chrono::nanoseconds duration) {
 
 }  // namespace
 
-void RealPauseClock::UnitDelay() { SleepFor(unit_); }
+void RealPauseClock::UnitDelay() {
+  SleepFor(unit_);
+}
 
-void RealPauseClock::Sleep(std::chrono::milliseconds duration) { SleepFor(duration); }
+void RealPauseClock::Sleep(std::chrono::milliseconds duration) {
+  SleepFor(duration);
+}
 
 }  // namespace kesta

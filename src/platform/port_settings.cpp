@@ -8,7 +8,9 @@
 namespace kesta {
 namespace {
 
-QString ToQt(const std::filesystem::path& path) { return QString::fromStdString(path.string()); }
+QString ToQt(const std::filesystem::path& path) {
+  return QString::fromStdString(path.string());
+}
 
 }  // namespace
 

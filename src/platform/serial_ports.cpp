@@ -1,7 +1,6 @@
 #include "platform/serial_ports.h"
 
 #include <QSerialPortInfo>
-
 #include <algorithm>
 
 namespace kesta {

@@ -41,11 +41,10 @@ bool FillIndividualCodes(KeyDatabase& db, FormModel& form, IntercomType type, co
 }
 
 RandomDraw MakeRandomDraw(std::optional<std::uint64_t> seed) {
-  const std::uint64_t value =
-      seed ? *seed
-           : static_cast<std::uint64_t>(
-                 std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch())
-                     .count());
+  const std::uint64_t value = seed ? *seed
+                                   : static_cast<std::uint64_t>(std::chrono::duration_cast<std::chrono::seconds>(
+                                                                    std::chrono::system_clock::now().time_since_epoch())
+                                                                    .count());
   auto engine = std::make_shared<std::mt19937>(static_cast<std::mt19937::result_type>(value));
   return [engine]() { return static_cast<std::uint32_t>((*engine)() & 0x7FFFFFFF); };
 }

@@ -45,7 +45,8 @@ void AppendField(std::string& out, std::string_view label, const std::string& te
   out += end;
 }
 
-void AppendSpecialKeys(std::string& out, std::string_view title, const SpecialKeyGrid& geometry, const FormModel& form) {
+void AppendSpecialKeys(std::string& out, std::string_view title, const SpecialKeyGrid& geometry,
+                       const FormModel& form) {
   const GridModel& grid = form.*geometry.grid;
   out += title;
   for (int r = 1; r <= geometry.rows; ++r) out += grid.Cell(1, r) + "\n";
@@ -54,7 +55,11 @@ void AppendSpecialKeys(std::string& out, std::string_view title, const SpecialKe
 }  // namespace
 
 std::string ReportText(const FormModel& form, IntercomType type) {
-  std::string out = "Адрес установки домофона: \n\n" "город: \n\n" "улица: \n\n" "дом №\n\n\n";
+  std::string out =
+      "Адрес установки домофона: \n\n"
+      "город: \n\n"
+      "улица: \n\n"
+      "дом №\n\n\n";
   switch (type) {
     case IntercomType::Fim72:
     case IntercomType::Fim71:

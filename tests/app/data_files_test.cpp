@@ -52,8 +52,7 @@ TEST(DataFile, ShortFileReplacesOnlyTheStartAndWarns) {
       EXPECT_EQ(read.problem->Text(), "Ошибка чтения файла");
     }
     const RecordBytes after = Serialize(db);
-    for (std::size_t i = 0; i < kRecordSize; ++i)
-      ASSERT_EQ(after[i], i < c.size ? 0x11 : before[i]) << "offset " << i;
+    for (std::size_t i = 0; i < kRecordSize; ++i) ASSERT_EQ(after[i], i < c.size ? 0x11 : before[i]) << "offset " << i;
   }
 }
 

@@ -13,9 +13,11 @@ TEST(NewDocument, ResetsShowsAndActivatesTheTypesPage) {
     Page page;
     const char* focus;
   };
-  for (const Case c : {Case{IntercomType::Fim72, Page::TabSheet1, "MaskEdit1"}, Case{IntercomType::Fim71, Page::TabSheet1, "MaskEdit1"},
-                       Case{IntercomType::Tev50, Page::TabSheet2, "Edit2"}, Case{IntercomType::Fim86, Page::TabSheet4, "MaskEdit6"},
-                       Case{IntercomType::S20, Page::TabSheet5, "MaskEdit8"}, Case{IntercomType::Fim72M, Page::TabSheet7, "MaskEdit14"}}) {
+  for (const Case c :
+       {Case{IntercomType::Fim72, Page::TabSheet1, "MaskEdit1"},
+        Case{IntercomType::Fim71, Page::TabSheet1, "MaskEdit1"}, Case{IntercomType::Tev50, Page::TabSheet2, "Edit2"},
+        Case{IntercomType::Fim86, Page::TabSheet4, "MaskEdit6"}, Case{IntercomType::S20, Page::TabSheet5, "MaskEdit8"},
+        Case{IntercomType::Fim72M, Page::TabSheet7, "MaskEdit14"}}) {
     SCOPED_TRACE(IndexOf(c.type));
     Document doc;
     doc.selection.type = c.type;

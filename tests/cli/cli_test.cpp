@@ -81,7 +81,7 @@ TEST(CliConvert, BlankChipImageAsksTheIntegrityQuestion) {
   EXPECT_FALSE(std::filesystem::exists(dir / "out.kst"));
 
   const CliRun accepted = Cli({"convert", (dir / "ff.bin").string(), (dir / "out.kst").string(), "--type", "0",
-                            "--on-integrity-error", "continue"});
+                               "--on-integrity-error", "continue"});
   ASSERT_EQ(accepted.status, kDone) << accepted.err;
   const KeyDatabase db = ReadRecord(dir / "out.kst");
   EXPECT_EQ(CodeText(db.ServicePassword), "FFFF");
@@ -105,8 +105,10 @@ TEST(CliConvert, DataFileOfAnUnknownTypeIsRejectedUnlessTold) {
   const CliRun rejected = Cli({"convert", (dir / "zero.kst").string(), (dir / "out.kst").string()});
   EXPECT_EQ(rejected.status, kIntegrityRejected);
   EXPECT_NE(rejected.err.find("Данные повреждены"), std::string::npos);
-  ASSERT_EQ(Cli({"convert", (dir / "zero.kst").string(), (dir / "out.kst").string(), "--on-integrity-error", "continue"}).status,
-            kDone);
+  ASSERT_EQ(
+      Cli({"convert", (dir / "zero.kst").string(), (dir / "out.kst").string(), "--on-integrity-error", "continue"})
+          .status,
+      kDone);
   EXPECT_EQ(TypeNamed(ReadRecord(dir / "out.kst")), IntercomType::Fim72) << "the selector's first type";
   ASSERT_EQ(Cli({"convert", (dir / "zero.kst").string(), (dir / "out4.kst").string(), "--type", "4"}).status, kDone);
   EXPECT_EQ(TypeNamed(ReadRecord(dir / "out4.kst")), IntercomType::Fim86);
@@ -143,10 +145,14 @@ TEST(CliErrors, StatusesAndMessagesNameTheFile) {
       {{"new", "--type", "0", (dir / "a.txt").string()}, kUsage, "a.txt"},
       {{"convert", missing, (dir / "b.kst").string()}, kFileProblem, "Ошибка открытия файла: " + missing},
       {{"convert", (dir / "big.bin").string(), (dir / "b.kst").string(), "--type", "0"}, kFileProblem, "big.bin"},
-      {{"convert", (dir / "ok.kst").string(), (dir / "nofolder" / "b.kst").string()}, kFileProblem, "Ошибка создания файла"},
+      {{"convert", (dir / "ok.kst").string(), (dir / "nofolder" / "b.kst").string()},
+       kFileProblem,
+       "Ошибка создания файла"},
       {{"convert", (dir / "ok.kst").string(), (dir / "b.bin").string(), "--ds1995"}, kUsage, "--ds1995"},
       {{"convert", (dir / "ok.bin").string(), (dir / "b.kst").string()}, kUsage, "--type"},
-      {{"convert", (dir / "ok.kst").string(), (dir / "b.kst").string(), "--on-integrity-error", "maybe"}, kUsage, "maybe"},
+      {{"convert", (dir / "ok.kst").string(), (dir / "b.kst").string(), "--on-integrity-error", "maybe"},
+       kUsage,
+       "maybe"},
       {{"fill-codes", (dir / "ok.kst").string(), (dir / "b.kst").string(), "--seed", "x1"}, kUsage, "--seed"},
   };
   for (const Case& c : cases) {

@@ -101,9 +101,9 @@ TEST(Conversion, KeyListOfTypeTwoAppearsAsTypeSixApartments) {
   doc.db.SpecialKeys[0] = 0xFF999999;
   ConvertDocument(doc, Conversion::toFIM72M);
   const GridModel& grid = doc.form.SGrid9;
-  EXPECT_EQ(grid.Cell(2, 1), "00 00 01");   // apartment 0, key 1
-  EXPECT_EQ(grid.Cell(8, 1), "00 06 01");   // apartment 0, key 7
-  EXPECT_EQ(grid.Cell(11, 12), "00 06 70"); // apartment 11, key 10
+  EXPECT_EQ(grid.Cell(2, 1), "00 00 01");    // apartment 0, key 1
+  EXPECT_EQ(grid.Cell(8, 1), "00 06 01");    // apartment 0, key 7
+  EXPECT_EQ(grid.Cell(11, 12), "00 06 70");  // apartment 11, key 10
   EXPECT_EQ(doc.form.SGrid10.Cell(1, 1), "FF FF FF") << "system keys are emptied";
 }
 

@@ -1,10 +1,10 @@
 // The Windows-1251 code page of the type names in a data file.
 
+#include "keydb/cp1251.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
-
-#include "keydb/cp1251.h"
 
 namespace kesta {
 namespace {
@@ -28,8 +28,10 @@ TEST(Cp1251Test, UnassignedByteReadsAsReplacementCharacter) {
 }
 
 TEST(Cp1251Test, CharacterOutsideTheCodePageBecomesQuestionMark) {
-  EXPECT_EQ(Utf8ToCp1251("a\xE4\xB8\xAD" "b"), "a?b");     // a CJK character
-  EXPECT_EQ(Utf8ToCp1251("x\xD0"), "x?");                 // cut-off sequence
+  EXPECT_EQ(Utf8ToCp1251("a\xE4\xB8\xAD"
+                         "b"),
+            "a?b");                        // a CJK character
+  EXPECT_EQ(Utf8ToCp1251("x\xD0"), "x?");  // cut-off sequence
 }
 
 TEST(Cp1251Test, AsciiPassesUnchanged) {

@@ -1,12 +1,12 @@
 // The Dallas/Maxim 1-Wire CRC-8 of the chip headers and the S20 records.
 
+#include "keydb/crc8.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <ostream>
 #include <vector>
-
-#include "keydb/crc8.h"
 
 namespace kesta {
 namespace {
@@ -40,8 +40,10 @@ INSTANTIATE_TEST_SUITE_P(
                       CrcCase{{0x01}, 0x5E}, CrcCase{{0x80}, 0x8C}));
 
 TEST(Crc8PropertyTest, DataFollowedByItsCrcChecksToZero) {
-  const std::vector<std::vector<std::uint8_t>> runs = {
-      {0x02, 0x1C, 0xB8, 0x01, 0x00, 0x00, 0x00}, {0x94, 0x73, 0x94, 0x73, 0x83, 0x1F, 0x65}, {0x12, 0x34, 0x56}, {0xAA}};
+  const std::vector<std::vector<std::uint8_t>> runs = {{0x02, 0x1C, 0xB8, 0x01, 0x00, 0x00, 0x00},
+                                                       {0x94, 0x73, 0x94, 0x73, 0x83, 0x1F, 0x65},
+                                                       {0x12, 0x34, 0x56},
+                                                       {0xAA}};
   for (std::vector<std::uint8_t> run : runs) {
     run.push_back(Crc8(run));
     EXPECT_EQ(Crc8(run), 0);

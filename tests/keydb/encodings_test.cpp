@@ -1,16 +1,16 @@
 // Digit bytes, code words, key slots and their text forms.
 
+#include "keydb/encodings.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <array>
 #include <cstdint>
-#include <ostream>
 #include <cstdio>
 #include <optional>
+#include <ostream>
 #include <string>
-
-#include "keydb/encodings.h"
 
 namespace kesta {
 namespace {
@@ -24,7 +24,9 @@ struct DecodeCase {
   std::uint8_t value;  // only when valid
 };
 
-void PrintTo(const DecodeCase& c, std::ostream* os) { *os << "image byte 0x" << std::hex << int{c.image}; }
+void PrintTo(const DecodeCase& c, std::ostream* os) {
+  *os << "image byte 0x" << std::hex << int{c.image};
+}
 
 class DecodeDigitByteTest : public ::testing::TestWithParam<DecodeCase> {};
 
@@ -42,10 +44,9 @@ INSTANTIATE_TEST_SUITE_P(Cases, DecodeDigitByteTest,
                                            DecodeCase{0x00, true, 0x00},  // plain zeros read as well
                                            DecodeCase{0xA0, true, 0x00}, DecodeCase{0x9A, true, 0x90},
                                            DecodeCase{0xA9, true, 0x09}, DecodeCase{0x12, true, 0x12},
-                                           DecodeCase{0x99, true, 0x99},
-                                           DecodeCase{0x5B, false, 0}, DecodeCase{0xB5, false, 0},
-                                           DecodeCase{0xAF, false, 0}, DecodeCase{0xFF, false, 0},
-                                           DecodeCase{0xC0, false, 0}));
+                                           DecodeCase{0x99, true, 0x99}, DecodeCase{0x5B, false, 0},
+                                           DecodeCase{0xB5, false, 0}, DecodeCase{0xAF, false, 0},
+                                           DecodeCase{0xFF, false, 0}, DecodeCase{0xC0, false, 0}));
 
 TEST(DecodeDigitByteTest, ExactlyElevenTimesElevenBytesAreValid) {
   int valid = 0;
@@ -58,11 +59,15 @@ struct EncodeCase {
   std::uint8_t image;
 };
 
-void PrintTo(const EncodeCase& c, std::ostream* os) { *os << "value 0x" << std::hex << int{c.value}; }
+void PrintTo(const EncodeCase& c, std::ostream* os) {
+  *os << "value 0x" << std::hex << int{c.value};
+}
 
 class EncodeDigitByteTest : public ::testing::TestWithParam<EncodeCase> {};
 
-TEST_P(EncodeDigitByteTest, WritesTheChipForm) { EXPECT_EQ(EncodeDigitByte(GetParam().value), GetParam().image); }
+TEST_P(EncodeDigitByteTest, WritesTheChipForm) {
+  EXPECT_EQ(EncodeDigitByte(GetParam().value), GetParam().image);
+}
 
 INSTANTIATE_TEST_SUITE_P(Cases, EncodeDigitByteTest,
                          ::testing::Values(EncodeCase{0x00, 0xAA}, EncodeCase{0x90, 0x9A}, EncodeCase{0x09, 0xA9},
@@ -121,26 +126,28 @@ TEST_P(LoadCodeWordTest, GivesTheWordAndTheBytesThatCountInTheCrc) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, LoadCodeWordTest,
     ::testing::Values(LoadWordCase{0x34, 0x12, 0x1234, {0x34, 0x12}},
-                      LoadWordCase{0xAA, 0xAA, 0x0000, {0xAA, 0xAA}},      // zeros in chip form
-                      LoadWordCase{0x0A, 0xA0, 0x0000, {0x0A, 0xA0}},      // mixed zero forms
-                      LoadWordCase{0x94, 0x73, 0x7394, {0x94, 0x73}},
-                      LoadWordCase{0xA3, 0x1A, 0x1003, {0xA3, 0x1A}},
-                      LoadWordCase{0x5B, 0x12, 0xFFFF, {0xFF, 0xFF}},      // invalid first byte: FF FF count
+                      LoadWordCase{0xAA, 0xAA, 0x0000, {0xAA, 0xAA}},  // zeros in chip form
+                      LoadWordCase{0x0A, 0xA0, 0x0000, {0x0A, 0xA0}},  // mixed zero forms
+                      LoadWordCase{0x94, 0x73, 0x7394, {0x94, 0x73}}, LoadWordCase{0xA3, 0x1A, 0x1003, {0xA3, 0x1A}},
+                      LoadWordCase{0x5B, 0x12, 0xFFFF, {0xFF, 0xFF}},  // invalid first byte: FF FF count
                       LoadWordCase{0xFF, 0x00, 0xFFFF, {0xFF, 0xFF}},
-                      LoadWordCase{0x34, 0xFF, 0xFFFF, {0x34, 0xFF}},      // invalid second byte counts as stored
-                      LoadWordCase{0x34, 0xB1, 0xFFFF, {0x34, 0xB1}},
-                      LoadWordCase{0xFF, 0xFF, 0xFFFF, {0xFF, 0xFF}}));
+                      LoadWordCase{0x34, 0xFF, 0xFFFF, {0x34, 0xFF}},  // invalid second byte counts as stored
+                      LoadWordCase{0x34, 0xB1, 0xFFFF, {0x34, 0xB1}}, LoadWordCase{0xFF, 0xFF, 0xFFFF, {0xFF, 0xFF}}));
 
 struct StoreWordCase {
   std::uint16_t word;
   std::array<std::uint8_t, 2> image;
 };
 
-void PrintTo(const StoreWordCase& c, std::ostream* os) { *os << "word 0x" << std::hex << c.word; }
+void PrintTo(const StoreWordCase& c, std::ostream* os) {
+  *os << "word 0x" << std::hex << c.word;
+}
 
 class StoreCodeWordTest : public ::testing::TestWithParam<StoreWordCase> {};
 
-TEST_P(StoreCodeWordTest, WritesLowByteFirstInChipForm) { EXPECT_EQ(StoreCodeWord(GetParam().word), GetParam().image); }
+TEST_P(StoreCodeWordTest, WritesLowByteFirstInChipForm) {
+  EXPECT_EQ(StoreCodeWord(GetParam().word), GetParam().image);
+}
 
 INSTANTIATE_TEST_SUITE_P(Cases, StoreCodeWordTest,
                          ::testing::Values(StoreWordCase{0x1234, {0x34, 0x12}}, StoreWordCase{0x1000, {0xAA, 0x1A}},
@@ -149,8 +156,8 @@ INSTANTIATE_TEST_SUITE_P(Cases, StoreCodeWordTest,
 
 TEST(CodeWordTest, EveryFourDigitWordSurvivesStoreAndLoad) {
   for (int n = 0; n <= 9999; ++n) {
-    const auto word = static_cast<std::uint16_t>(((n / 1000) << 12) | (((n / 100) % 10) << 8) |
-                                                 (((n / 10) % 10) << 4) | (n % 10));
+    const auto word =
+        static_cast<std::uint16_t>(((n / 1000) << 12) | (((n / 100) % 10) << 8) | (((n / 10) % 10) << 4) | (n % 10));
     const auto image = StoreCodeWord(word);
     ASSERT_EQ(LoadCodeWord(image[0], image[1]).word, word) << "code " << n;
   }

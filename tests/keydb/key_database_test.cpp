@@ -1,5 +1,7 @@
 // The key database record: its data-file bytes, the type name and the New reset.
 
+#include "keydb/key_database.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -11,7 +13,6 @@
 
 #include "keydb/encodings.h"
 #include "keydb/intercom_type.h"
-#include "keydb/key_database.h"
 
 namespace kesta {
 namespace {
@@ -31,7 +32,8 @@ RecordBytes RandomBytes(std::uint32_t seed) {
 }
 
 std::vector<std::uint8_t> Slice(const RecordBytes& bytes, std::size_t offset, std::size_t count) {
-  return {bytes.begin() + static_cast<std::ptrdiff_t>(offset), bytes.begin() + static_cast<std::ptrdiff_t>(offset + count)};
+  return {bytes.begin() + static_cast<std::ptrdiff_t>(offset),
+          bytes.begin() + static_cast<std::ptrdiff_t>(offset + count)};
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -134,11 +136,9 @@ TEST(RecordBytesTest, ShortFileReplacesOnlyTheStartOfTheRecord) {
   const std::vector<std::uint8_t> run(101, 0x3C);  // ends inside KeyTable[25]
   OverlayRecordBytes(db, run);
   const RecordBytes after = Serialize(db);
-  for (std::size_t i = 0; i < kRecordSize; ++i)
-    ASSERT_EQ(after[i], i < run.size() ? 0x3C : before[i]) << "byte " << i;
+  for (std::size_t i = 0; i < kRecordSize; ++i) ASSERT_EQ(after[i], i < run.size() ? 0x3C : before[i]) << "byte " << i;
   EXPECT_EQ(db.KeyTable[25] & 0xFF, 0x3Cu);
-  EXPECT_EQ(db.KeyTable[25] >> 8,
-            static_cast<std::uint32_t>(before[101] | (before[102] << 8) | (before[103] << 16)));
+  EXPECT_EQ(db.KeyTable[25] >> 8, static_cast<std::uint32_t>(before[101] | (before[102] << 8) | (before[103] << 16)));
 }
 
 TEST(RecordBytesTest, LongFileUsesOnlyTheRecordsLength) {
@@ -234,7 +234,9 @@ struct ResetCase {
   int configFlags;  // -1: keeps the previous value
 };
 
-void PrintTo(const ResetCase& c, std::ostream* os) { *os << "type " << IndexOf(c.type); }
+void PrintTo(const ResetCase& c, std::ostream* os) {
+  *os << "type " << IndexOf(c.type);
+}
 
 class ResetToDefaultsTest : public ::testing::TestWithParam<ResetCase> {};
 

@@ -2,14 +2,14 @@
 // Helpers shared by the layout tests: random records and data, blank chips and a scripted answer
 // to the integrity question.
 
+#include <gtest/gtest.h>
+
 #include <array>
 #include <cstddef>
 #include <cstdint>
 #include <random>
 #include <string>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 #include "keydb/crc8.h"
 #include "keydb/encodings.h"
@@ -64,7 +64,9 @@ inline KeyDatabase RandomValidData(std::mt19937& rng) {
   return db;
 }
 
-inline Image Blank(std::size_t size) { return Image(size, 0xFF); }
+inline Image Blank(std::size_t size) {
+  return Image(size, 0xFF);
+}
 
 // A scripted user at the integrity question: counts the questions and gives a fixed answer.
 struct ScriptedAnswer {
@@ -100,8 +102,7 @@ inline std::vector<std::uint8_t> BytesAt(const Image& image, std::size_t offset,
 inline ::testing::AssertionResult AllFF(const Image& image, std::size_t from, std::size_t to) {
   if (to > image.size()) return ::testing::AssertionFailure() << "image has only " << image.size() << " bytes";
   for (std::size_t i = from; i < to; ++i)
-    if (image[i] != 0xFF)
-      return ::testing::AssertionFailure() << "byte " << i << " is 0x" << std::hex << int{image[i]};
+    if (image[i] != 0xFF) return ::testing::AssertionFailure() << "byte " << i << " is 0x" << std::hex << int{image[i]};
   return ::testing::AssertionSuccess();
 }
 
@@ -122,8 +123,8 @@ inline Image Ds1995ImageOf(const KeyDatabase& db, std::uint8_t filler = 0xFF) {
   const auto service = StoreCodeWord(db.ServicePassword);
   const auto system = StoreCodeWord(db.SystemPassword);
   const auto common = StoreCodeWord(db.CommonCode);
-  const std::array<std::uint8_t, 7> header{service[0], service[1], system[0], system[1], db.ConfigFlags, common[0],
-                                           common[1]};
+  const std::array<std::uint8_t, 7> header{service[0],     service[1], system[0], system[1],
+                                           db.ConfigFlags, common[0],  common[1]};
   out.insert(out.end(), header.begin(), header.end());
   out.push_back(Crc8(header));
   out.insert(out.end(), 8, filler);

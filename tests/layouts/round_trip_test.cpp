@@ -19,9 +19,9 @@
 namespace kesta {
 namespace {
 
+using test::Ds1995ImageOf;
 using test::RandomRecord;
 using test::RandomValidData;
-using test::Ds1995ImageOf;
 
 template <std::size_t N, typename T>
 void CopyRange(std::array<T, N>& to, const std::array<T, N>& from, std::size_t first, std::size_t last) {
@@ -137,8 +137,7 @@ std::vector<RoundTripCase> Cases() {
       {"Type3", StoreType3Image, LoadType3Image, 2048, ExpectType3},
       {"Type4", StoreType4Image, LoadType4Image, 4896, ExpectType4},
       {"Type5", StoreType5Image, LoadType5Image, 8192, ExpectType5},
-      {"Type5Ds1995", [](KeyDatabase& db) { return Ds1995ImageOf(db); }, LoadType5Ds1995Image, 2048,
-       ExpectType5Ds1995},
+      {"Type5Ds1995", [](KeyDatabase& db) { return Ds1995ImageOf(db); }, LoadType5Ds1995Image, 2048, ExpectType5Ds1995},
       {"Type6", StoreType6Image, LoadType6Image, 8194, ExpectType6},
   };
 }

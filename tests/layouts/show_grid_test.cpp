@@ -54,9 +54,19 @@ std::vector<GridCase> Cases() {
        fromZero, 100, 2, [](int r, int c) { return 6 * (r - 1) + (c - 2); }, "MaskEdit1"},
       {"SGrid1Type1", ShowType01Page, IntercomType::Fim71, &kSGrid1, &FormModel::SGrid1, 8, 101, ApartmentHeaders(6),
        fromZero, 100, 2, [](int r, int c) { return 6 * (r - 1) + (c - 2); }, "MaskEdit1"},
-      {"SGrid2", ShowType2Page, IntercomType::Tev50, &kSGrid2, &FormModel::SGrid2, 6, 135,
-       {"№", "ключ", "ключ", "ключ", "ключ", "ключ"}, [](int r) { return std::to_string(5 * (r - 1) + 1); }, 0, 1,
-       [](int r, int c) { return 5 * (r - 1) + (c - 1); }, "Edit2"},
+      {"SGrid2",
+       ShowType2Page,
+       IntercomType::Tev50,
+       &kSGrid2,
+       &FormModel::SGrid2,
+       6,
+       135,
+       {"№", "ключ", "ключ", "ключ", "ключ", "ключ"},
+       [](int r) { return std::to_string(5 * (r - 1) + 1); },
+       0,
+       1,
+       [](int r, int c) { return 5 * (r - 1) + (c - 1); },
+       "Edit2"},
       {"SGrid5", ShowType3Page, IntercomType::Fim84, &kSGrid5, &FormModel::SGrid5, 31, 17, sgrid5Headers,
        [](int r) { return std::to_string(r); }, 0, 1, [](int r, int c) { return 30 * (r - 1) + (c - 1); }, ""},
       {"SGrid4", ShowType4Page, IntercomType::Fim86, &kSGrid4, &FormModel::SGrid4, 8, 201, ApartmentHeaders(6),
@@ -134,7 +144,8 @@ TEST_P(ShowGridTest, EveryKeyCellShowsItsSlot) {
   for (int r = 1; r < c.rows; ++r)
     for (int col = c.firstKeyColumn; col < c.columns; ++col) {
       const int slot = c.slot(r, col);
-      ASSERT_EQ(g.Cell(col, r), KeyText(0xFF100000u | static_cast<std::uint32_t>(slot))) << "row " << r << " column " << col;
+      ASSERT_EQ(g.Cell(col, r), KeyText(0xFF100000u | static_cast<std::uint32_t>(slot)))
+          << "row " << r << " column " << col;
       seen.insert(slot);
     }
   EXPECT_EQ(seen.size(), static_cast<std::size_t>((c.rows - 1) * (c.columns - c.firstKeyColumn)))

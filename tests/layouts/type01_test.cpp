@@ -117,7 +117,9 @@ struct HeaderCase {
   std::uint16_t service, system, common;
 };
 
-void PrintTo(const HeaderCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const HeaderCase& c, std::ostream* os) {
+  *os << c.name;
+}
 
 class Type01HeaderTest : public ::testing::TestWithParam<HeaderCase> {};
 
@@ -140,38 +142,50 @@ TEST_P(Type01HeaderTest, CrcOverTheStoredBytesAsksWhenTheyDifferFromTheSubstitut
   EXPECT_EQ(answer.asked, c.header == c.crcInput ? 0 : 1);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, Type01HeaderTest,
-    ::testing::Values(
-        HeaderCase{"AllValid",
-                   {0x34, 0x12, 0x78, 0x56, 0xA9, 0x3C, 0x1A},
-                   {0x34, 0x12, 0x78, 0x56, 0xA9, 0x3C, 0x1A},
-                   0x1234, 0x5678, 0x1009},
-        HeaderCase{"FirstPasswordByteInvalid",
-                   {0x5B, 0x12, 0x78, 0x56, 0xA9, 0x3C, 0x1A},
-                   {0xFF, 0xFF, 0x78, 0x56, 0xA9, 0x3C, 0x1A},
-                   0xFFFF, 0x5678, 0x1009},
-        HeaderCase{"SecondPasswordByteInvalidCountsAsStored",
-                   {0x34, 0xC2, 0x78, 0x56, 0xA9, 0x3C, 0x1A},
-                   {0x34, 0xC2, 0x78, 0x56, 0xA9, 0x3C, 0x1A},
-                   0xFFFF, 0x5678, 0x1009},
-        HeaderCase{"SystemPasswordFirstByteInvalid",
-                   {0x34, 0x12, 0xE0, 0x00, 0xA9, 0x3C, 0x1A},
-                   {0x34, 0x12, 0xFF, 0xFF, 0xA9, 0x3C, 0x1A},
-                   0x1234, 0xFFFF, 0x1009},
-        HeaderCase{"CommonCodeLowInvalidTurnsBothItsBytesToFF",
-                   {0x34, 0x12, 0x78, 0x56, 0xBB, 0x3C, 0x1A},
-                   {0x34, 0x12, 0x78, 0x56, 0xFF, 0x3C, 0xFF},
-                   0x1234, 0x5678, 0xFFFF},
-        HeaderCase{"CommonCodeHighInvalidCountsAsStored",
-                   {0x34, 0x12, 0x78, 0x56, 0xA9, 0x3C, 0xD1},
-                   {0x34, 0x12, 0x78, 0x56, 0xA9, 0x3C, 0xD1},
-                   0x1234, 0x5678, 0xFFFF},
-        HeaderCase{"PlainZeroDigitsRead",
-                   {0x00, 0x10, 0x0A, 0xA0, 0x00, 0x00, 0x20},
-                   {0x00, 0x10, 0x0A, 0xA0, 0x00, 0x00, 0x20},
-                   0x1000, 0x0000, 0x2000}),
-    [](const auto& p) { return p.param.name; });
+INSTANTIATE_TEST_SUITE_P(Cases, Type01HeaderTest,
+                         ::testing::Values(HeaderCase{"AllValid",
+                                                      {0x34, 0x12, 0x78, 0x56, 0xA9, 0x3C, 0x1A},
+                                                      {0x34, 0x12, 0x78, 0x56, 0xA9, 0x3C, 0x1A},
+                                                      0x1234,
+                                                      0x5678,
+                                                      0x1009},
+                                           HeaderCase{"FirstPasswordByteInvalid",
+                                                      {0x5B, 0x12, 0x78, 0x56, 0xA9, 0x3C, 0x1A},
+                                                      {0xFF, 0xFF, 0x78, 0x56, 0xA9, 0x3C, 0x1A},
+                                                      0xFFFF,
+                                                      0x5678,
+                                                      0x1009},
+                                           HeaderCase{"SecondPasswordByteInvalidCountsAsStored",
+                                                      {0x34, 0xC2, 0x78, 0x56, 0xA9, 0x3C, 0x1A},
+                                                      {0x34, 0xC2, 0x78, 0x56, 0xA9, 0x3C, 0x1A},
+                                                      0xFFFF,
+                                                      0x5678,
+                                                      0x1009},
+                                           HeaderCase{"SystemPasswordFirstByteInvalid",
+                                                      {0x34, 0x12, 0xE0, 0x00, 0xA9, 0x3C, 0x1A},
+                                                      {0x34, 0x12, 0xFF, 0xFF, 0xA9, 0x3C, 0x1A},
+                                                      0x1234,
+                                                      0xFFFF,
+                                                      0x1009},
+                                           HeaderCase{"CommonCodeLowInvalidTurnsBothItsBytesToFF",
+                                                      {0x34, 0x12, 0x78, 0x56, 0xBB, 0x3C, 0x1A},
+                                                      {0x34, 0x12, 0x78, 0x56, 0xFF, 0x3C, 0xFF},
+                                                      0x1234,
+                                                      0x5678,
+                                                      0xFFFF},
+                                           HeaderCase{"CommonCodeHighInvalidCountsAsStored",
+                                                      {0x34, 0x12, 0x78, 0x56, 0xA9, 0x3C, 0xD1},
+                                                      {0x34, 0x12, 0x78, 0x56, 0xA9, 0x3C, 0xD1},
+                                                      0x1234,
+                                                      0x5678,
+                                                      0xFFFF},
+                                           HeaderCase{"PlainZeroDigitsRead",
+                                                      {0x00, 0x10, 0x0A, 0xA0, 0x00, 0x00, 0x20},
+                                                      {0x00, 0x10, 0x0A, 0xA0, 0x00, 0x00, 0x20},
+                                                      0x1000,
+                                                      0x0000,
+                                                      0x2000}),
+                         [](const auto& p) { return p.param.name; });
 
 TEST(Type01LoadTest, CodeWithAnInvalidFirstByteIsEmptyWhateverItsSecondByte) {
   KeyDatabase db;

@@ -26,7 +26,7 @@ TEST(Type3StoreTest, FieldsLandAtTheirOffsets) {
   KeyDatabase db;
   ResetToDefaults(db, IntercomType::Fim84);
   db.MasterKey = 0xFF332211;
-  db.HeaderCrc = 0x42;     // concierge apartment 42
+  db.HeaderCrc = 0x42;  // concierge apartment 42
   db.ConfigFlags = 0xF5;
   db.CommonCode = 0x0109;  // lock-open time: only the low byte is stored
   db.KeyTable[0] = 0xFF010203;
@@ -87,7 +87,9 @@ struct LockTimeCase {
   int shown;
 };
 
-void PrintTo(const LockTimeCase& c, std::ostream* os) { *os << "stored " << c.stored; }
+void PrintTo(const LockTimeCase& c, std::ostream* os) {
+  *os << "stored " << c.stored;
+}
 
 class Type3LockTimeTest : public ::testing::TestWithParam<LockTimeCase> {};
 
@@ -164,7 +166,8 @@ TEST(Type3ShowTest, SwitchesFollowBitsZeroToTwo) {
     const char* clear;
   };
   const Row rows[] = {
-      {&FormModel::CheckBox6, 0x04, "Разрешено программирование ключей с трубки", "Запрещено программирование ключей с трубки"},
+      {&FormModel::CheckBox6, 0x04, "Разрешено программирование ключей с трубки",
+       "Запрещено программирование ключей с трубки"},
       {&FormModel::CheckBox7, 0x02, "высший приоритет", "низший приоритет"},
       {&FormModel::CheckBox8, 0x01, "тип замка - ML", "тип замка - EL"},
   };

@@ -104,7 +104,8 @@ TEST(Type4LoadTest, PasswordZeroDigitReadsTheSameInEitherFormAndIsStoredAsA) {
   KeyDatabase db;
   ResetToDefaults(db, IntercomType::Fim86);
   Image image = StoreType4Image(db);
-  for (const std::vector<std::uint8_t>& form : {std::vector<std::uint8_t>{0x05, 0x30}, std::vector<std::uint8_t>{0xA5, 0x3A}}) {
+  for (const std::vector<std::uint8_t>& form :
+       {std::vector<std::uint8_t>{0x05, 0x30}, std::vector<std::uint8_t>{0xA5, 0x3A}}) {
     image[2] = form[0];
     image[3] = form[1];
     KeyDatabase loaded;

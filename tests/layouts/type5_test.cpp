@@ -39,7 +39,8 @@ TEST(Type5StoreTest, NewGivesEmptyRecordsAndTheDefaultHeader) {
   EXPECT_EQ(image[615], Crc8(header));
   EXPECT_TRUE(AllFF(image, 616, 624));
   for (std::size_t i = 0; i < 1800; ++i)
-    ASSERT_EQ(BytesAt(image, kKeys1996 + 4 * i, 4), (std::vector<std::uint8_t>{0xFF, 0xFF, 0xFF, 0x66})) << "key record " << i;
+    ASSERT_EQ(BytesAt(image, kKeys1996 + 4 * i, 4), (std::vector<std::uint8_t>{0xFF, 0xFF, 0xFF, 0x66}))
+        << "key record " << i;
   EXPECT_TRUE(AllFF(image, 7824, 8192));
 }
 
@@ -55,7 +56,8 @@ TEST(Type5StoreTest, RecordsCarryTheCrcOfTheirBytesAsStored) {
   const Image image = StoreType5Image(db);
   ASSERT_EQ(image.size(), 8192u);
   EXPECT_EQ(BytesAt(image, 0, 3), (std::vector<std::uint8_t>{0x2A, 0x1A, Crc8(std::vector<std::uint8_t>{0x2A, 0x1A})}));
-  EXPECT_EQ(BytesAt(image, 597, 3), (std::vector<std::uint8_t>{0xA3, 0xAA, Crc8(std::vector<std::uint8_t>{0xA3, 0xAA})}));
+  EXPECT_EQ(BytesAt(image, 597, 3),
+            (std::vector<std::uint8_t>{0xA3, 0xAA, Crc8(std::vector<std::uint8_t>{0xA3, 0xAA})}));
   EXPECT_EQ(image[612], 0xA5);
   EXPECT_EQ(BytesAt(image, kKeys1996, 4),
             (std::vector<std::uint8_t>{0x01, 0x02, 0x03, Crc8(std::vector<std::uint8_t>{0x01, 0x02, 0x03})}));
@@ -75,7 +77,8 @@ TEST(Type5LoadTest, KeyRecordWithAWrongCrcLoadsEmptyAndIsStoredBackEmpty) {
   ASSERT_EQ(LoadType5Image(loaded, image, NeverAsked()), LoadResult::Accepted);
   EXPECT_EQ(loaded.KeyTable[10], kEmptySlot);
   EXPECT_EQ(loaded.KeyTable[11], 0xFF654321u);
-  EXPECT_EQ(BytesAt(StoreType5Image(loaded), kKeys1996 + 4 * 10, 4), (std::vector<std::uint8_t>{0xFF, 0xFF, 0xFF, 0x66}));
+  EXPECT_EQ(BytesAt(StoreType5Image(loaded), kKeys1996 + 4 * 10, 4),
+            (std::vector<std::uint8_t>{0xFF, 0xFF, 0xFF, 0x66}));
 }
 
 TEST(Type5LoadTest, CodeRecordWithAWrongCrcOrAnInvalidDigitLoadsEmpty) {
@@ -91,7 +94,7 @@ TEST(Type5LoadTest, CodeRecordWithAWrongCrcOrAnInvalidDigitLoadsEmpty) {
   put(1, 0x34, 0x12, static_cast<std::uint8_t>(Crc8(std::vector<std::uint8_t>{0x34, 0x12}) ^ 0x40));
   put(2, 0x3B, 0x12, Crc8(std::vector<std::uint8_t>{0x3B, 0x12}));  // invalid low byte
   put(3, 0x34, 0xC2, Crc8(std::vector<std::uint8_t>{0x34, 0xC2}));  // invalid high byte
-  put(4, 0x3B, 0x12, 0xB4);  // invalid digits count as FF FF, whose CRC this is
+  put(4, 0x3B, 0x12, 0xB4);                                         // invalid digits count as FF FF, whose CRC this is
   ASSERT_EQ(LoadType5Image(db, image, NeverAsked()), LoadResult::Accepted);
   EXPECT_EQ(db.CodeTable[0], 0x1234);
   EXPECT_EQ(db.CodeTable[1], kEmptyCode);
@@ -193,7 +196,8 @@ TEST(Type5Ds1995LoadTest, ReadsOnlyItsRecordsAndLeavesLaterSlotsAndCodesAlone) {
   const Image image = StoreType5Image(db);
   for (std::size_t s = 425; s < 1800; ++s) {
     const KeyBytes key = KeyOfSlot(afterDs1996.KeyTable[s]);
-    ASSERT_EQ(BytesAt(image, kKeys1996 + 4 * s, 3), (std::vector<std::uint8_t>{key.b0, key.b1, key.b2})) << "slot " << s;
+    ASSERT_EQ(BytesAt(image, kKeys1996 + 4 * s, 3), (std::vector<std::uint8_t>{key.b0, key.b1, key.b2}))
+        << "slot " << s;
   }
 }
 
@@ -240,13 +244,15 @@ struct S20SwitchRow {
 };
 
 const S20SwitchRow kS20Switches[] = {
-    {&FormModel::CheckBox9, &FormModel::CheckBox1, 0x80, "Поквартирная организация списка", "Сплошная организация списка"},
+    {&FormModel::CheckBox9, &FormModel::CheckBox1, 0x80, "Поквартирная организация списка",
+     "Сплошная организация списка"},
     {&FormModel::CheckBox11, &FormModel::CheckBox2, 0x20,
      "Запрет звуковой сигнализации в УКП квартир при использовании DS1990A",
      "Разрешена звуковая сигнализация в УКП квартир при использовании DS1990A"},
     {&FormModel::CheckBox13, &FormModel::CheckBox3, 0x08, "Разрешение индивидуальных кодов доступа для всех квартир",
      "Запрет индивидуальных кодов доступа для всех квартир"},
-    {&FormModel::CheckBox15, &FormModel::CheckBox4, 0x02, "Разрешение общего кода доступа", "Запрет общего кода доступа"},
+    {&FormModel::CheckBox15, &FormModel::CheckBox4, 0x02, "Разрешение общего кода доступа",
+     "Запрет общего кода доступа"},
     {&FormModel::CheckBox16, &FormModel::CheckBox5, 0x01, "Приоритет устройства - А", "Приоритет устройства - В"},
 };
 

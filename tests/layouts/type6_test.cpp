@@ -110,7 +110,9 @@ struct HeaderCase {
   std::uint16_t service, system, common;
 };
 
-void PrintTo(const HeaderCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const HeaderCase& c, std::ostream* os) {
+  *os << c.name;
+}
 
 class Type6HeaderTest : public ::testing::TestWithParam<HeaderCase> {};
 
@@ -128,29 +130,38 @@ TEST_P(Type6HeaderTest, CrcTakesPasswordsByTheCodeWordRuleAndTheCommonCodeAsStor
   EXPECT_EQ(db.HeaderCrc, image[7]);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, Type6HeaderTest,
-    ::testing::Values(HeaderCase{"AllValid",
-                                 {0x34, 0x12, 0x78, 0x56, 0xA9, 0x3C, 0x1A},
-                                 {0x34, 0x12, 0x78, 0x56, 0xA9, 0x3C, 0x1A},
-                                 0x1234, 0x5678, 0x1009},
-                      HeaderCase{"ServiceFirstByteInvalid",
-                                 {0xB4, 0x12, 0x78, 0x56, 0xA9, 0x3C, 0x1A},
-                                 {0xFF, 0xFF, 0x78, 0x56, 0xA9, 0x3C, 0x1A},
-                                 0xFFFF, 0x5678, 0x1009},
-                      HeaderCase{"SystemFirstByteInvalid",
-                                 {0x34, 0x12, 0x7F, 0x56, 0xA9, 0x3C, 0x1A},
-                                 {0x34, 0x12, 0xFF, 0xFF, 0xA9, 0x3C, 0x1A},
-                                 0x1234, 0xFFFF, 0x1009},
-                      HeaderCase{"CommonLowInvalidStillCountsAsStored",
-                                 {0x34, 0x12, 0x78, 0x56, 0x5B, 0x3C, 0x1A},
-                                 {0x34, 0x12, 0x78, 0x56, 0x5B, 0x3C, 0x1A},
-                                 0x1234, 0x5678, 0xFFFF},
-                      HeaderCase{"CommonHighInvalid",
-                                 {0x34, 0x12, 0x78, 0x56, 0xA9, 0x3C, 0xEE},
-                                 {0x34, 0x12, 0x78, 0x56, 0xA9, 0x3C, 0xEE},
-                                 0x1234, 0x5678, 0xFFFF}),
-    [](const auto& p) { return p.param.name; });
+INSTANTIATE_TEST_SUITE_P(Cases, Type6HeaderTest,
+                         ::testing::Values(HeaderCase{"AllValid",
+                                                      {0x34, 0x12, 0x78, 0x56, 0xA9, 0x3C, 0x1A},
+                                                      {0x34, 0x12, 0x78, 0x56, 0xA9, 0x3C, 0x1A},
+                                                      0x1234,
+                                                      0x5678,
+                                                      0x1009},
+                                           HeaderCase{"ServiceFirstByteInvalid",
+                                                      {0xB4, 0x12, 0x78, 0x56, 0xA9, 0x3C, 0x1A},
+                                                      {0xFF, 0xFF, 0x78, 0x56, 0xA9, 0x3C, 0x1A},
+                                                      0xFFFF,
+                                                      0x5678,
+                                                      0x1009},
+                                           HeaderCase{"SystemFirstByteInvalid",
+                                                      {0x34, 0x12, 0x7F, 0x56, 0xA9, 0x3C, 0x1A},
+                                                      {0x34, 0x12, 0xFF, 0xFF, 0xA9, 0x3C, 0x1A},
+                                                      0x1234,
+                                                      0xFFFF,
+                                                      0x1009},
+                                           HeaderCase{"CommonLowInvalidStillCountsAsStored",
+                                                      {0x34, 0x12, 0x78, 0x56, 0x5B, 0x3C, 0x1A},
+                                                      {0x34, 0x12, 0x78, 0x56, 0x5B, 0x3C, 0x1A},
+                                                      0x1234,
+                                                      0x5678,
+                                                      0xFFFF},
+                                           HeaderCase{"CommonHighInvalid",
+                                                      {0x34, 0x12, 0x78, 0x56, 0xA9, 0x3C, 0xEE},
+                                                      {0x34, 0x12, 0x78, 0x56, 0xA9, 0x3C, 0xEE},
+                                                      0x1234,
+                                                      0x5678,
+                                                      0xFFFF}),
+                         [](const auto& p) { return p.param.name; });
 
 TEST(Type6LoadTest, BlankChipAsksAndWithOkReadsEverythingEmpty) {
   KeyDatabase db;
@@ -171,8 +182,7 @@ TEST(Type6LoadTest, BlankChipAsksAndWithOkReadsEverythingEmpty) {
   FormModel form;
   form.CB70.checked = form.CB72.checked = form.CB74.checked = form.CB77.checked = form.CB79.checked = false;
   ShowType6Page(db, IntercomType::Fim72M, form);
-  for (const SwitchModel* box : {&form.CB70, &form.CB72, &form.CB74, &form.CB77, &form.CB79})
-    EXPECT_TRUE(box->checked);
+  for (const SwitchModel* box : {&form.CB70, &form.CB72, &form.CB74, &form.CB77, &form.CB79}) EXPECT_TRUE(box->checked);
   EXPECT_EQ(form.SGrid9.Cell(2, 1), "FF FF FF");
   EXPECT_EQ(form.SGrid9.Cell(1, 1), "FFFF");
   EXPECT_EQ(form.MaskEdit14.DisplayText(), "FFFF");
@@ -184,13 +194,13 @@ TEST(Type6LoadTest, BlankChipAsksAndWithOkReadsEverythingEmpty) {
 TEST(Type6ShowTest, TwelveKeysOfAnApartmentComeFromFourBlocks) {
   KeyDatabase db;
   ResetToDefaults(db, IntercomType::Fim72M);
-  db.KeyTable[0] = 0xFF000000;      // apartment 0, key 1
-  db.KeyTable[600] = 0xFF000600;    // apartment 0, key 7
-  db.KeyTable[1199] = 0xFF001199;   // apartment 99, key 12
-  db.KeyTable[594] = 0xFF000594;    // apartment 99, key 1
-  db.KeyTable[1200] = 0xFF001200;   // apartment 100, key 1
-  db.KeyTable[1800] = 0xFF001800;   // apartment 100, key 7
-  db.KeyTable[2399] = 0xFF002399;   // apartment 199, key 12
+  db.KeyTable[0] = 0xFF000000;     // apartment 0, key 1
+  db.KeyTable[600] = 0xFF000600;   // apartment 0, key 7
+  db.KeyTable[1199] = 0xFF001199;  // apartment 99, key 12
+  db.KeyTable[594] = 0xFF000594;   // apartment 99, key 1
+  db.KeyTable[1200] = 0xFF001200;  // apartment 100, key 1
+  db.KeyTable[1800] = 0xFF001800;  // apartment 100, key 7
+  db.KeyTable[2399] = 0xFF002399;  // apartment 199, key 12
   db.CodeTable[100] = 0x0100;
   FormModel form;
   ShowType6Page(db, IntercomType::Fim72M, form);
@@ -238,12 +248,14 @@ TEST(Type6ShowTest, SwitchesAndCaptionsAfterShow) {
       {&FormModel::CB79, 0x02, "Разрешение общего кода доступа", "запрет общего кода доступа"},
       {&FormModel::CB77, 0x08, "Разрешение индивидуальных кодов доступа (для всех квартир)",
        "запрет индивидуальных кодов доступа (для всех квартир)"},
-      {&FormModel::CB74, 0x10, "Использование спецключа DS1991 - разрешено", "Использование спецключа DS1991 - запрещено"},
+      {&FormModel::CB74, 0x10, "Использование спецключа DS1991 - разрешено",
+       "Использование спецключа DS1991 - запрещено"},
       {&FormModel::CB72, 0x20, "запрет звуковой сигнализации в УКП квартир при использовании DS1990A",
        "Разрешение звуковой сигнализации в УКП квартир при использовании DS1990A"},
       {&FormModel::CB70, 0x40, "EML замок", "ML замок"},
   };
-  for (std::uint8_t flags : {std::uint8_t{0x00}, std::uint8_t{0x7E}, std::uint8_t{0x81}, std::uint8_t{0x4A}, std::uint8_t{0x34}}) {
+  for (std::uint8_t flags :
+       {std::uint8_t{0x00}, std::uint8_t{0x7E}, std::uint8_t{0x81}, std::uint8_t{0x4A}, std::uint8_t{0x34}}) {
     KeyDatabase db;
     ResetToDefaults(db, IntercomType::Fim72M);
     db.ConfigFlags = flags;

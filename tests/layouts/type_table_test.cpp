@@ -1,5 +1,7 @@
 // The table of layouts: which layout serves each type, its page, chip, image file and sizes.
 
+#include "layouts/type_table.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -7,7 +9,6 @@
 #include "keydb/intercom_type.h"
 #include "keydb/key_database.h"
 #include "layouts/layouts.h"
-#include "layouts/type_table.h"
 
 namespace kesta {
 namespace {

@@ -27,7 +27,7 @@ TEST(IndividualCode, AcceptanceRules) {
   };
   const Case cases[] = {
       {{1234}, 0x1234},
-      {{12345}, 0x2345},        // taken modulo 10000
+      {{12345}, 0x2345},           // taken modulo 10000
       {{0, 10, 9990, 7}, 0x6007},  // a last digit 0 is drawn again; 1..999 move up by 6000
       {{999}, 0x6999},
       {{1001}, 0x1001},
@@ -49,9 +49,10 @@ TEST(FillCodes, EveryApartmentGetsAValidCodeShownInItsCell) {
     int apartments;
     GridModel FormModel::*grid;
   };
-  for (const Case c : {Case{IntercomType::Fim72, 100, &FormModel::SGrid1}, Case{IntercomType::Fim71, 100, &FormModel::SGrid1},
-                       Case{IntercomType::Fim86, 200, &FormModel::SGrid4}, Case{IntercomType::S20, 200, &FormModel::SGrid6},
-                       Case{IntercomType::Fim72M, 200, &FormModel::SGrid9}}) {
+  for (const Case c :
+       {Case{IntercomType::Fim72, 100, &FormModel::SGrid1}, Case{IntercomType::Fim71, 100, &FormModel::SGrid1},
+        Case{IntercomType::Fim86, 200, &FormModel::SGrid4}, Case{IntercomType::S20, 200, &FormModel::SGrid6},
+        Case{IntercomType::Fim72M, 200, &FormModel::SGrid9}}) {
     SCOPED_TRACE(IndexOf(c.type));
     Document doc = Shown(c.type);
     doc.db.CodeTable.fill(0x4321);

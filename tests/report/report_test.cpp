@@ -34,13 +34,14 @@ std::string Repeat(const std::string& cell, int times, const std::string& separa
 
 TEST(Report, TypeSixFreshDatabase) {
   const std::string text = ReportText(Shown(IntercomType::Fim72M).form, IntercomType::Fim72M);
-  const std::string expectedStart = std::string(kAddressBlock) +
-                                    "Сервисный пароль - 7394\n"
-                                    "Системный пароль - 7394\n"
-                                    "Общий код доступа - 6583\n\n"
-                                    "системные ключи:\nFF FF FF\nFF FF FF\nFF FF FF\nFF FF FF\nFF FF FF\n"
-                                    "№ кв.\tкод\tключ1\t\tключ2\t\tключ3\t\tключ4\t\tключ5\t\tключ6\t\tключ7\t\tключ8\t\t"
-                                    "ключ9\t\tключ10\t\tключ11\t\tключ12\n";
+  const std::string expectedStart =
+      std::string(kAddressBlock) +
+      "Сервисный пароль - 7394\n"
+      "Системный пароль - 7394\n"
+      "Общий код доступа - 6583\n\n"
+      "системные ключи:\nFF FF FF\nFF FF FF\nFF FF FF\nFF FF FF\nFF FF FF\n"
+      "№ кв.\tкод\tключ1\t\tключ2\t\tключ3\t\tключ4\t\tключ5\t\tключ6\t\tключ7\t\tключ8\t\t"
+      "ключ9\t\tключ10\t\tключ11\t\tключ12\n";
   ASSERT_EQ(text.substr(0, expectedStart.size()), expectedStart);
   const auto lines = Lines(text.substr(expectedStart.size()));
   ASSERT_EQ(lines.size(), 200u);
@@ -61,10 +62,8 @@ TEST(Report, ApartmentLinesAreNumberedAsEachTypePrintsThem) {
   };
   // Address block: 9 lines; then each type's fields and header.
   const Case cases[] = {
-      {IntercomType::Fim72, 9 + 4, 100, "00", "99"},
-      {IntercomType::Fim71, 9 + 4, 100, "00", "99"},
-      {IntercomType::Fim86, 9 + 5, 200, "00", "199"},
-      {IntercomType::S20, 9 + 5, 200, "00", "199"},
+      {IntercomType::Fim72, 9 + 4, 100, "00", "99"},  {IntercomType::Fim71, 9 + 4, 100, "00", "99"},
+      {IntercomType::Fim86, 9 + 5, 200, "00", "199"}, {IntercomType::S20, 9 + 5, 200, "00", "199"},
       {IntercomType::Fim84, 9 + 5, 16, "01", "16"},
   };
   for (const Case& c : cases) {
@@ -134,7 +133,7 @@ TEST(Report, PrintsTheTextsShownIncludingEmptyFieldsAndUnfinishedEntries) {
 
 TEST(ReportFile, IsWindows1251WithCrLfLineEnds) {
   const std::string bytes = ReportFileBytes(Shown(IntercomType::Fim72).form, IntercomType::Fim72);
-  EXPECT_EQ(bytes.rfind("\xC0\xE4\xF0\xE5\xF1", 0), 0u);  // "Адрес"
+  EXPECT_EQ(bytes.rfind("\xC0\xE4\xF0\xE5\xF1", 0), 0u);         // "Адрес"
   EXPECT_NE(bytes.find("\xB9 \xEA\xE2.\t"), std::string::npos);  // "№ кв."
   std::size_t lineEnds = 0;
   for (std::size_t i = 0; i < bytes.size(); ++i) {
