@@ -1,0 +1,96 @@
+#pragma once
+// The main window without its widgets: the state flags, the menu states, the caption and every
+// command of the menus and the tool bar. The Qt window forwards its events here and draws what
+// this decides.
+
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+
+#include "app/data_files.h"
+#include "app/document.h"
+#include "app/menu_state.h"
+#include "app/ui.h"
+#include "chips/chip_engine.h"
+
+namespace kesta {
+
+inline constexpr const char* kDesignCaption = "Программа  \"KESTA_PX\"";
+inline constexpr const char* CaptionText = "Программа\"KESTA_PX\"";
+inline constexpr const char* kSaveQuestion = "Данные были изменены. Сохранить?";
+inline constexpr const char* kOverwriteQuestion = "Файл с таким именем уже существует. Перезаписать?";
+inline constexpr const char* kDamagedQuestion = "Данные повреждены, всё равно открыть?";
+inline constexpr const char* kOpenDialogTitle = "Открыть файл для записи в программатор";
+// The dialogs' filter: index 1 the data file, index 2 the raw image.
+inline constexpr const char* kDataFileFilter = "файл данных(*.kst)";
+inline constexpr const char* kRawImageFilter = "бинарный файл(*.bin)";
+
+struct FileChoice {
+  std::filesystem::path path;
+  int filterIndex = 1;  // 1 data file, 2 raw image
+};
+
+// The window's own questions and services besides message boxes and the gauge.
+class WindowUi : public Ui {
+ public:
+  virtual std::optional<FileChoice> ChooseFileToOpen() = 0;
+  virtual std::optional<FileChoice> ChooseFileToSave(const std::string& proposedName) = 0;
+  // Opens a text file in the desktop's viewer without waiting for it.
+  virtual void OpenTextViewer(const std::filesystem::path& file) = 0;
+};
+
+// Opens the adapter's port for one chip command; the window supplies the port, the exchange
+// thread and the chosen port's name.
+using ChipContextFactory = std::function<ChipContext(Ui& ui)>;
+
+class MainWindowCore {
+ public:
+  explicit MainWindowCore(WindowUi& ui);
+
+  // Events and commands, by the handlers' names.
+  void FormCreate();
+  // True when the window may close (the save prompt was not cancelled).
+  bool FormClose();
+  void CBox2Change(int index);
+  void ANewExecute();
+  void MFile_OpenClick();
+  void ASaveExecute();
+  void ASaveAsExecute();
+  void PageControl1Change();
+  void Convert(Conversion conversion);
+  void N4Click();  // "Печать"
+  void N5Click();  // "Заполнить инд.коды"
+  void ReadChipCommand(ChipKind chip, const ChipContextFactory& context);
+  void WriteChipCommand(ChipKind chip, const ChipContextFactory& context);
+  void CopyChipCommand(ChipKind chip, const ChipContextFactory& context);
+
+  // "Данные были изменены. Сохранить?": true to go on, false when cancelled.
+  bool AskSaveModified();
+
+  // State the window draws.
+  Document doc;
+  MenuState menu = StartMenuState();
+  std::optional<IntercomType> selector = IntercomType::Fim72;  // nothing: no item selected
+  std::string caption = kDesignCaption;
+  bool DataModified = false;
+  bool FileOpened = false;
+  std::string CurrentFileName;
+  bool LoadRejected = false;
+  int SavedFilterIndex = 0;
+  // A port or file failure asks the window to close through its ordinary close path.
+  bool closeRequested = false;
+  std::filesystem::path workingDirectory = ".";
+  bool busy = false;  // a chip transfer runs: commands that start another or change the data wait
+
+ private:
+  void ShowTypePage();
+  // Writes the data to CurrentFileName in `format`; false (reported) when that failed.
+  bool WriteCurrentFile(FileFormat format);
+  bool Save(bool chooseName);
+
+  WindowUi& ui_;
+  FileFormat fileFormat_ = FileFormat::DataFile;
+};
+
+}  // namespace kesta
