@@ -1,0 +1,257 @@
+#include "app/main_window_core.h"
+
+#include <gtest/gtest.h>
+
+#include "keydb/encodings.h"
+#include "support/scripted_ui.h"
+#include "support/temp_dir.h"
+
+namespace kesta {
+namespace {
+
+using testing::ReadBytes;
+using testing::ScriptedUi;
+using testing::TempDir;
+using testing::WriteBytes;
+
+class MainWindowCoreTest : public ::testing::Test {
+ protected:
+  MainWindowCoreTest() : core(ui) {
+    core.workingDirectory = dir.path();
+    core.FormCreate();
+  }
+
+  // New for `type` after choosing it in the selector.
+  void NewOf(IntercomType type) {
+    core.CBox2Change(IndexOf(type));
+    core.ANewExecute();
+  }
+  FileChoice Choice(const std::string& name, int filter = 1) { return {dir / name, filter}; }
+
+  TempDir dir;
+  ScriptedUi ui;
+  MainWindowCore core;
+};
+
+TEST_F(MainWindowCoreTest, NewSetsTheCaptionPageAndMenus) {
+  NewOf(IntercomType::Fim86);
+  EXPECT_EQ(core.caption, CaptionText);
+  EXPECT_EQ(core.doc.form.activePage, Page::TabSheet4);
+  EXPECT_TRUE(core.doc.form.pagesVisible);
+  EXPECT_TRUE(core.menu.Conversions);
+  EXPECT_TRUE(core.menu.N24c643);
+  EXPECT_FALSE(core.DataModified);
+  EXPECT_FALSE(core.FileOpened);
+  EXPECT_EQ(TypeNamed(core.doc.db), IntercomType::Fim86);
+}
+
+TEST_F(MainWindowCoreTest, SaveAfterNewThenOpenGivesTheSameRecordAndType) {
+  NewOf(IntercomType::Fim84);
+  ui.saveChoices.push_back(Choice("a.kst"));
+  core.ASaveExecute();
+  EXPECT_EQ(ui.proposedNames, std::vector<std::string>{"ФИМ-84"});
+  EXPECT_TRUE(core.FileOpened);
+  EXPECT_EQ(core.caption, std::string(CaptionText) + "   " + (dir / "a.kst").string());
+  const KeyDatabase saved = core.doc.db;
+
+  core.CBox2Change(IndexOf(IntercomType::Fim72));
+  ui.openChoices.push_back(Choice("a.kst"));
+  core.MFile_OpenClick();
+  EXPECT_EQ(core.doc.db, saved);
+  EXPECT_EQ(core.selector, IntercomType::Fim84);
+  EXPECT_EQ(core.doc.form.activePage, Page::TabSheet3);
+  EXPECT_TRUE(ui.messages.empty());
+}
+
+TEST_F(MainWindowCoreTest, TypeChangeWithModifiedDataAsksAndHonoursEachAnswer) {
+  NewOf(IntercomType::Fim72M);
+  core.DataModified = true;
+
+  ui.answers = {Answer::Cancel};
+  core.CBox2Change(IndexOf(IntercomType::Fim86));
+  EXPECT_EQ(ui.messages.back().text, kSaveQuestion);
+  EXPECT_EQ(ui.messages.back().caption, "Сообщение");
+  EXPECT_EQ(ui.messages.back().buttons, Buttons::YesNoCancel);
+  EXPECT_EQ(core.selector, IntercomType::Fim72M) << "the selector goes back";
+  EXPECT_TRUE(core.DataModified);
+  EXPECT_TRUE(core.doc.form.pagesVisible);
+
+  ui.answers = {Answer::No};
+  core.CBox2Change(IndexOf(IntercomType::Fim86));
+  EXPECT_EQ(core.selector, IntercomType::Fim86);
+  EXPECT_FALSE(core.DataModified);
+  EXPECT_FALSE(core.doc.form.pagesVisible);
+  EXPECT_FALSE(core.menu.Conversions);
+}
+
+TEST_F(MainWindowCoreTest, YesAtATypeChangeSavesWithTheDataOwnLayout) {
+  NewOf(IntercomType::Fim72M);
+  core.DataModified = true;
+  ui.answers = {Answer::Yes};
+  ui.saveChoices.push_back(Choice("six.bin", 2));
+  core.CBox2Change(IndexOf(IntercomType::Fim72));
+  EXPECT_EQ(ReadBytes(dir / "six.bin").size(), 8194u) << "the type 6 layout, not the newly chosen type 0";
+  EXPECT_EQ(core.selector, IntercomType::Fim72);
+  EXPECT_FALSE(core.DataModified);
+}
+
+TEST_F(MainWindowCoreTest, AFailedSaveKeepsTheDataMarkedAndTheCommandWaits) {
+  NewOf(IntercomType::Fim72);
+  core.DataModified = true;
+  ui.answers = {Answer::Yes};
+  ui.saveChoices.push_back(FileChoice{dir / "missing-folder" / "x.kst", 1});
+  core.CBox2Change(IndexOf(IntercomType::Fim86));
+  EXPECT_TRUE(core.DataModified);
+  EXPECT_EQ(core.selector, IntercomType::Fim72) << "nothing was saved, so nothing is discarded";
+  EXPECT_NE(ui.messages.back().text.find("Ошибка создания файла"), std::string::npos);
+  EXPECT_FALSE(core.FileOpened);
+  EXPECT_FALSE(core.closeRequested);
+  // Closing asks again and a failure keeps the window open.
+  ui.answers = {Answer::Yes};
+  ui.saveChoices.push_back(FileChoice{dir / "missing-folder" / "x.kst", 1});
+  EXPECT_FALSE(core.FormClose());
+}
+
+TEST_F(MainWindowCoreTest, SaveWithoutADialogKeepsTheFormatTheFileWasOpenedWith) {
+  NewOf(IntercomType::Fim72M);
+  ui.saveChoices.push_back(Choice("img.bin", 2));
+  core.ASaveAsExecute();
+  ASSERT_EQ(ReadBytes(dir / "img.bin").size(), 8194u);
+  ui.saveChoices.push_back(Choice("data.kst", 1));
+  core.ASaveAsExecute();
+  // Open the image (raw filter) and save it again: still an image, not a data file.
+  ui.openChoices.push_back(Choice("img.bin", 2));
+  core.MFile_OpenClick();
+  core.doc.db.KeyTable[0] = 0xFF123456;
+  core.ASaveExecute();
+  const auto bytes = ReadBytes(dir / "img.bin");
+  ASSERT_EQ(bytes.size(), 8194u);
+  EXPECT_EQ(bytes[8], 0x56);
+  EXPECT_EQ(bytes[10], 0x12);
+}
+
+TEST_F(MainWindowCoreTest, OpeningTwiceAppendsBothNamesToTheCaption) {
+  NewOf(IntercomType::Fim72);
+  ui.saveChoices.push_back(Choice("a.kst"));
+  core.ASaveExecute();
+  ui.openChoices = {Choice("a.kst"), Choice("a.kst")};
+  core.MFile_OpenClick();
+  core.MFile_OpenClick();
+  const std::string name = (dir / "a.kst").string();
+  EXPECT_EQ(core.caption, std::string(CaptionText) + "   " + name + "   " + name + "   " + name);
+}
+
+TEST_F(MainWindowCoreTest, UnknownTypeAnsweredNoLeavesThePreviousRecord) {
+  NewOf(IntercomType::Fim86);
+  core.doc.db.KeyTable[5] = 0xFF000005;
+  const KeyDatabase before = core.doc.db;
+  WriteBytes(dir / "zero.kst", std::vector<std::uint8_t>(kRecordSize, 0));
+  ui.openChoices.push_back(Choice("zero.kst"));
+  ui.answers = {Answer::No};
+  core.MFile_OpenClick();
+  EXPECT_EQ(ui.messages.back().text, kDamagedQuestion);
+  EXPECT_EQ(core.doc.db, before);
+  EXPECT_FALSE(core.FileOpened);
+  EXPECT_EQ(core.selector, IntercomType::Fim86);
+
+  ui.openChoices.push_back(Choice("zero.kst"));
+  ui.answers = {Answer::Yes};
+  core.MFile_OpenClick();
+  EXPECT_EQ(core.doc.db.KeyTable[5], 0u) << "Yes takes the file's record";
+  EXPECT_EQ(TypeNamed(core.doc.db), IntercomType::Fim86) << "under the selected type";
+}
+
+TEST_F(MainWindowCoreTest, ToolbarSaveRightAfterStartWritesTheZeroRecord) {
+  EXPECT_TRUE(core.menu.ToolButton3);
+  ui.saveChoices.push_back(Choice("start.kst"));
+  core.ASaveExecute();
+  EXPECT_EQ(ReadBytes(dir / "start.kst"), std::vector<std::uint8_t>(kRecordSize, 0));
+  EXPECT_EQ(ui.proposedNames, std::vector<std::string>{""});
+}
+
+TEST_F(MainWindowCoreTest, OverwriteQuestionNoShowsTheDialogAgain) {
+  WriteBytes(dir / "old.kst", {1, 2, 3});
+  NewOf(IntercomType::Fim72);
+  ui.saveChoices = {Choice("old.kst"), std::nullopt};
+  ui.answers = {Answer::No};
+  core.ASaveAsExecute();
+  EXPECT_EQ(ui.messages.back().text, kOverwriteQuestion);
+  EXPECT_EQ(ui.messages.back().caption, "");
+  EXPECT_EQ(ReadBytes(dir / "old.kst"), (std::vector<std::uint8_t>{1, 2, 3}));
+  EXPECT_EQ(ui.proposedNames.size(), 2u);
+  EXPECT_FALSE(core.FileOpened);
+
+  ui.saveChoices = {Choice("old.kst")};
+  ui.answers = {Answer::Yes};
+  core.ASaveAsExecute();
+  EXPECT_EQ(ReadBytes(dir / "old.kst").size(), kRecordSize);
+}
+
+TEST_F(MainWindowCoreTest, UnreadableDataFileIsReportedAndAsksTheWindowToClose) {
+  NewOf(IntercomType::Fim72);
+  const KeyDatabase before = core.doc.db;
+  ui.openChoices.push_back(Choice("nothing.kst"));
+  core.MFile_OpenClick();
+  ASSERT_FALSE(ui.messages.empty());
+  EXPECT_NE(ui.messages.back().text.find("Ошибка открытия файла"), std::string::npos);
+  EXPECT_NE(ui.messages.back().text.find("nothing.kst"), std::string::npos);
+  EXPECT_EQ(ui.messages.back().caption, "Информация");
+  EXPECT_TRUE(core.closeRequested);
+  EXPECT_FALSE(core.FileOpened) << "a later Save must not write over the file that failed";
+  EXPECT_EQ(core.doc.db, before);
+}
+
+TEST_F(MainWindowCoreTest, ShortDataFileWarnsAndOpens) {
+  NewOf(IntercomType::Fim72);
+  ui.saveChoices.push_back(Choice("full.kst"));
+  core.ASaveExecute();
+  auto bytes = ReadBytes(dir / "full.kst");
+  bytes.resize(6865);
+  WriteBytes(dir / "short.kst", bytes);
+  ui.openChoices.push_back(Choice("short.kst"));
+  ui.answers = {Answer::Ok, Answer::Yes};  // the warning, then the unknown-type question
+  core.MFile_OpenClick();
+  EXPECT_NE(ui.Texts().front().find("Ошибка чтения файла"), std::string::npos);
+  EXPECT_TRUE(core.FileOpened);
+}
+
+TEST_F(MainWindowCoreTest, ClosingWithModifiedDataCanBeCancelled) {
+  NewOf(IntercomType::Fim72);
+  core.DataModified = true;
+  ui.answers = {Answer::Cancel};
+  EXPECT_FALSE(core.FormClose());
+  ui.answers = {Answer::No};
+  EXPECT_TRUE(core.FormClose());
+}
+
+TEST_F(MainWindowCoreTest, FillAndConversionsThatChangeDataMarkThemModified) {
+  NewOf(IntercomType::Fim72M);
+  core.N5Click();
+  EXPECT_TRUE(core.DataModified);
+  EXPECT_NE(core.doc.db.CodeTable[0], kEmptyCode);
+
+  core.DataModified = false;
+  core.Convert(Conversion::toFIM86);  // 0x1F & 0x1F: the switches stay
+  EXPECT_FALSE(core.DataModified);
+  EXPECT_EQ(core.selector, IntercomType::Fim86);
+  EXPECT_EQ(core.doc.form.activePage, Page::TabSheet4);
+  EXPECT_TRUE(core.menu.N24c643);
+  core.Convert(Conversion::toTEV52);  // the switches are cleared
+  EXPECT_TRUE(core.DataModified);
+}
+
+TEST_F(MainWindowCoreTest, PrintWritesTheReportAndOpensIt) {
+  NewOf(IntercomType::Fim72M);
+  core.N4Click();
+  ASSERT_EQ(ui.viewed.size(), 1u);
+  EXPECT_EQ(ui.viewed[0], dir / "report.txt");
+  EXPECT_GT(ReadBytes(dir / "report.txt").size(), 200u * 100u);
+
+  core.workingDirectory = dir / "gone";
+  core.N4Click();
+  EXPECT_EQ(ui.viewed.size(), 1u);
+  EXPECT_NE(ui.messages.back().text.find("report.txt"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace kesta
