@@ -82,6 +82,9 @@ class MainWindowCore {
   bool closeRequested = false;
   std::filesystem::path workingDirectory = ".";
   bool busy = false;  // a chip transfer runs: commands that start another or change the data wait
+  // "Звук" in the "Конфигурация" menu: off at every start, not stored.
+  bool SoundEnabled = false;
+  void N2Click() { SoundEnabled = !SoundEnabled; }
 
  private:
   void ShowTypePage();
