@@ -175,8 +175,8 @@ void PosixSerialPort::PurgeReceive() {
   if (fd_ >= 0) tcflush(fd_, TCIFLUSH);
 }
 
-void PosixSerialPort::PurgeTransmit() {
-  if (fd_ >= 0) tcflush(fd_, TCOFLUSH);
-}
+// Every byte has been drained by the time WriteByte returns, so nothing waits to be purged. On a
+// pseudo-terminal, flushing the output would even take back a byte the peer has not read yet.
+void PosixSerialPort::PurgeTransmit() {}
 
 }  // namespace kesta

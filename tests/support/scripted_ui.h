@@ -3,6 +3,7 @@
 
 #include <deque>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -22,6 +23,7 @@ class ScriptedUi : public WindowUi {
  public:
   Answer ShowMessage(std::string_view text, std::string_view caption, Buttons buttons, Icon icon) override {
     messages.push_back({std::string(text), std::string(caption), buttons, icon});
+    if (onMessage) onMessage(text);
     if (answers.empty()) return buttons == Buttons::Ok ? Answer::Ok : Answer::Cancel;
     const Answer answer = answers.front();
     answers.pop_front();
@@ -36,7 +38,10 @@ class ScriptedUi : public WindowUi {
     gaugePosition = position;
     if (cancelAtPosition && position >= *cancelAtPosition) cancel = true;
   }
-  void GaugeHide() override { gaugeVisible = false; }
+  void GaugeHide() override {
+    gaugeVisible = false;
+    if (onGaugeHide) onGaugeHide();
+  }
   bool CancelRequested() override { return cancel; }
   std::optional<FileChoice> ChooseFileToOpen() override { return Next(openChoices); }
   std::optional<FileChoice> ChooseFileToSave(const std::string& proposedName) override {
@@ -62,6 +67,8 @@ class ScriptedUi : public WindowUi {
   bool gaugeVisible = false;
   bool cancel = false;
   std::optional<int> cancelAtPosition;
+  std::function<void()> onGaugeHide;  // runs between the phases of a command, for tests
+  std::function<void(std::string_view)> onMessage;  // runs before a message is answered
 
  private:
   static std::optional<FileChoice> Next(std::deque<std::optional<FileChoice>>& queue) {

@@ -1,0 +1,85 @@
+#include "link/port_choice.h"
+
+#include <gtest/gtest.h>
+
+#include "link/open_port.h"
+#include "link/posix_serial_port.h"
+#include "platform/port_settings.h"
+#include "support/temp_dir.h"
+
+namespace kesta {
+namespace {
+
+const std::vector<PortInfo> kPorts = {{"/dev/ttyS0", ""}, {"/dev/ttyUSB0", "CP2102"}, {"/dev/ttyUSB1", ""}};
+
+TEST(PortChoice, MarksTheStoredPort) {
+  struct Case {
+    StoredPortChoice stored;
+    int index;
+  };
+  const Case cases[] = {
+      {{0, ""}, 0},                // first start, nothing stored
+      {{2, ""}, 2},                // by position
+      {{7, ""}, 0},                // a position beyond the list: the first port
+      {{-1, ""}, 0},
+      {{0, "/dev/ttyUSB1"}, 2},    // by device, wherever it moved
+      {{1, "/dev/ttyACM0"}, 1},    // a device that is gone: its position
+  };
+  for (const Case& c : cases) {
+    const PortChoice choice = ListPorts(kPorts, c.stored);
+    EXPECT_EQ(choice.SelectedPortIndex, c.index) << c.stored.selected << " " << c.stored.device;
+    EXPECT_EQ(choice.PortName, kPorts[static_cast<std::size_t>(c.index)].device);
+  }
+  const PortChoice none = ListPorts({}, {1, "/dev/ttyS0"});
+  EXPECT_EQ(none.SelectedPortIndex, -1);
+  EXPECT_TRUE(none.PortName.empty());
+}
+
+TEST(PortChoice, SelectingNamesThePortByItsDevice) {
+  PortChoice choice = ListPorts(kPorts, {});
+  const StoredPortChoice stored = SelectPort(choice, 2);
+  EXPECT_EQ(stored.selected, 2);
+  EXPECT_EQ(stored.device, "/dev/ttyUSB1");
+  EXPECT_EQ(choice.PortName, "/dev/ttyUSB1") << "the device, not \"COM3\"";
+  EXPECT_EQ(kPorts[1].Caption(), "/dev/ttyUSB0 (CP2102)");
+}
+
+TEST(PortSettings, RoundTripThroughPortIni) {
+  testing::TempDir dir;
+  const auto file = dir / "config" / "port.ini";
+  EXPECT_EQ(ReadStoredPortChoice(file).selected, 0) << "missing file: position 0";
+  ASSERT_TRUE(WriteStoredPortChoice(file, {2, "/dev/ttyUSB1"}));
+  const StoredPortChoice read = ReadStoredPortChoice(file);
+  EXPECT_EQ(read.selected, 2);
+  EXPECT_EQ(read.device, "/dev/ttyUSB1");
+  // The file is a plain INI file with the section "port" and the key "selected".
+  const auto bytes = testing::ReadBytes(file);
+  const std::string text(bytes.begin(), bytes.end());
+  EXPECT_NE(text.find("[port]"), std::string::npos);
+  EXPECT_NE(text.find("selected=2"), std::string::npos);
+}
+
+TEST(OpenPort, FailuresGiveTheirMessages) {
+  PosixSerialPort port;
+  const PortResult missing = OpenPort(port, "/dev/kesta-no-such-port");
+  EXPECT_EQ(missing.status, PortStatus::NotFound);
+  EXPECT_EQ(OpenPortFailureMessage("/dev/kesta-no-such-port", missing).text,
+            "Этот порт занят или отсутствует (порт /dev/kesta-no-such-port). Выберите другой.");
+  EXPECT_EQ(OpenPortFailureMessage("/dev/kesta-no-such-port", missing).caption, "Информация");
+  EXPECT_EQ(OpenPort(port, "").status, PortStatus::NotFound) << "no port chosen";
+
+  testing::TempDir dir;
+  testing::WriteBytes(dir / "plain-file", {1});
+  EXPECT_EQ(OpenPort(port, (dir / "plain-file").string()).status, PortStatus::NotASerialPort);
+  EXPECT_FALSE(port.IsOpen());
+
+  const PortMessage denied = OpenPortFailureMessage("/dev/ttyUSB0", {PortStatus::AccessDenied, ""});
+  EXPECT_NE(denied.text.find("dialout"), std::string::npos);
+  const PortMessage parity = OpenPortFailureMessage("/dev/ttyUSB0", {PortStatus::ParityUnsupported, ""});
+  EXPECT_NE(parity.text.find("mark/space"), std::string::npos);
+  EXPECT_EQ(OpenPortFailureMessage("x", {PortStatus::ReadSettingsFailed, ""}).text, "Ошибка2 открытия порта.");
+  EXPECT_EQ(OpenPortFailureMessage("x", {PortStatus::ApplySettingsFailed, ""}).text, "Ошибка3 инициализации порта.");
+}
+
+}  // namespace
+}  // namespace kesta
