@@ -1,0 +1,65 @@
+#include "sim/chip_file.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <system_error>
+
+namespace kesta::sim {
+
+ChipLoad LoadChipFile(ChipKind kind, const std::filesystem::path& path, bool missingIsBlank) {
+  std::error_code ec;
+  if (!std::filesystem::exists(path, ec)) {
+    if (missingIsBlank && !ec) {
+      Chip chip = BlankChip(kind);
+      chip.file = path;
+      return {std::move(chip), {}};
+    }
+    return {std::nullopt, "no such file: " + path.string()};
+  }
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return {std::nullopt, "cannot open " + path.string() + ": " + std::strerror(errno)};
+  const std::vector<std::uint8_t> content{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  if (in.bad()) return {std::nullopt, "cannot read " + path.string()};
+  const std::size_t size = ChipSize(kind);
+  if (content.size() > size) {
+    return {std::nullopt, path.string() + " holds " + std::to_string(content.size()) + " bytes, more than the " +
+                              std::to_string(size) + " of a " + std::string(ChipName(kind))};
+  }
+  Chip chip = BlankChip(kind);
+  std::copy(content.begin(), content.end(), chip.bytes.begin());
+  chip.file = path;
+  return {std::move(chip), {}};
+}
+
+bool SaveChipFile(const Chip& chip, const std::filesystem::path& path, std::string* error) {
+  auto fail = [&](const std::string& reason) {
+    if (error) *error = reason;
+    return false;
+  };
+  std::filesystem::path temporary = path;
+  temporary += ".saving";
+  {
+    std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
+    if (!out) return fail("cannot create " + temporary.string() + ": " + std::strerror(errno));
+    out.write(reinterpret_cast<const char*>(chip.bytes.data()), static_cast<std::streamsize>(chip.bytes.size()));
+    out.flush();
+    if (!out) {
+      std::error_code ignored;
+      std::filesystem::remove(temporary, ignored);
+      return fail("cannot write " + temporary.string());
+    }
+  }
+  std::error_code ec;
+  std::filesystem::rename(temporary, path, ec);
+  if (ec) {
+    std::error_code ignored;
+    std::filesystem::remove(temporary, ignored);
+    return fail("cannot replace " + path.string() + ": " + ec.message());
+  }
+  return true;
+}
+
+}  // namespace kesta::sim
