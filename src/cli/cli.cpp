@@ -5,15 +5,9 @@
 #include <filesystem>
 #include <ostream>
 
-#include "app/data_files.h"
-#include "app/document.h"
-#include "cli/arguments.h"
+#include "cli/chip_commands.h"
+#include "cli/cli_common.h"
 #include "keydb/encodings.h"
-#include "link/exchange.h"
-#include "link/open_port.h"
-#include "link/posix_serial_port.h"
-#include "platform/port_settings.h"
-#include "platform/serial_ports.h"
 #include "report/fill_codes.h"
 #include "report/report.h"
 
@@ -34,6 +28,13 @@ constexpr const char* kUsageText =
     "  info ВХОД [--json]                 сведения о базе данных\n"
     "  ports                              последовательные порты (* - выбранный)\n"
     "  probe --port ПОРТ                  проверить связь с адаптером\n"
+    "  read  --port ПОРТ --chip 24c16|24c64|ds1995|ds1996 --type T ВЫХОД\n"
+    "        [--on-integrity-error continue|reject]\n"
+    "                                     прочитать микросхему и сохранить\n"
+    "  write --port ПОРТ --chip 24c16|24c64|ds1996 --type T ВХОД [--verify]\n"
+    "                                     записать файл в микросхему (--verify: прочитать и сверить)\n"
+    "  copy  --port ПОРТ --chip 24c16|24c32|24c64|ds1996 [--yes]\n"
+    "                                     копировать микросхему на другую (--yes: не спрашивать)\n"
     "\n"
     "Формат файла определяется расширением: .kst - файл данных, .bin - образ микросхемы\n"
     "типа, заданного --type (тип S20: образ DS1996, или DS1995 с --ds1995).\n"
@@ -41,109 +42,7 @@ constexpr const char* kUsageText =
     "  0 ФИМ-72_R10_PL10_KESTA-G10, 1 ФИМ-71, 2 ТЕВ 50_51_52, 3 ФИМ-84, 4 ФИМ-86, 5 S20, 6 ФИМ-72M\n"
     "\n"
     "Коды выхода: 0 выполнено, 1 неверный вызов, 2 ошибка файла, 3 нарушена целостность данных,\n"
-    "4 ошибка адаптера или порта.\n";
-
-// Raised inside a command to end it with a status and a message.
-struct Failure {
-  int status;
-  std::string message;
-};
-
-[[noreturn]] void Fail(int status, std::string message) {
-  throw Failure{status, std::move(message)};
-}
-
-IntercomType ParseType(const std::string& text) {
-  if (text.size() == 1 && text[0] >= '0' && text[0] <= '6') return *IntercomTypeFromIndex(text[0] - '0');
-  if (const auto type = IntercomTypeFromText(text)) return *type;
-  Fail(kUsage, "неверный тип домофона: " + text + " (нужен номер 0..6 или название типа)");
-}
-
-FileFormat FormatOf(const fs::path& path) {
-  const auto format = FormatOfName(path);
-  if (!format) Fail(kUsage, "неизвестное расширение файла (нужно .kst или .bin): " + path.string());
-  return *format;
-}
-
-// The input side every command shares: what the program does on Open of a data file, or on a
-// chip read of a raw image, followed by the page shown.
-struct InputOptions {
-  std::optional<IntercomType> type;
-  bool ds1995 = false;
-  bool continueOnIntegrityError = false;
-};
-
-InputOptions ReadInputOptions(const Arguments& args) {
-  InputOptions options;
-  if (const auto type = args.Value("--type")) options.type = ParseType(*type);
-  options.ds1995 = args.Has("--ds1995");
-  if (const auto policy = args.Value("--on-integrity-error")) {
-    if (*policy == "continue")
-      options.continueOnIntegrityError = true;
-    else if (*policy != "reject")
-      Fail(kUsage, "--on-integrity-error принимает continue или reject, а не " + *policy);
-  }
-  if (options.ds1995 && options.type != IntercomType::S20)
-    Fail(kUsage, "--ds1995 относится только к типу S20 (--type 5)");
-  return options;
-}
-
-Document OpenInput(const fs::path& path, const InputOptions& options, std::ostream& err) {
-  Document doc;
-  if (FormatOf(path) == FileFormat::RawImage) {
-    if (!options.type) Fail(kUsage, "для образа микросхемы нужен тип (--type): " + path.string());
-    const LayoutInfo& layout = LayoutInfoOf(*options.type, options.ds1995);
-    RawImageRead read = ReadRawImage(path, std::max(kMaxRawImage, layout.storedSize));
-    if (read.problem) Fail(kFileProblem, read.problem->Message());
-    doc.selection.type = *options.type;
-    const ImageLoad load =
-        LoadChipImage(doc, options.ds1995, read.bytes, [&] { return options.continueOnIntegrityError; });
-    if (load.result == LoadResult::Rejected)
-      Fail(kIntegrityRejected, std::string(kIntegrityQuestionText) + " Нет: " + path.string());
-    return doc;
-  }
-
-  const DataFileRead read = ReadDataFile(path, doc.db);
-  if (read.problem && read.problem->kind != FileProblem::Kind::ShortRead) Fail(kFileProblem, read.problem->Message());
-  if (read.problem) err << read.problem->Message() << " (прочитано байт: " << read.bytesRead << ")\n";
-  if (options.type) {
-    doc.selection.type = *options.type;
-  } else if (const auto named = TypeNamed(doc.db)) {
-    doc.selection.type = *named;
-  } else if (!options.continueOnIntegrityError) {
-    Fail(kIntegrityRejected, "Данные повреждены, всё равно открыть? Нет: тип \"" + TypeNameText(doc.db) +
-                                 "\" не известен: " + path.string());
-  }
-  doc.selection.s20OnDs1995 = options.ds1995;
-  SetTypeName(doc.db, SelectorText(doc.selection.type));
-  doc.form.activePage = PageOf(doc.selection.type);
-  doc.form.pagesVisible = true;
-  ShowSelectedPage(doc);
-  return doc;
-}
-
-void SaveOutput(Document& doc, const fs::path& path) {
-  std::optional<FileProblem> problem;
-  if (FormatOf(path) == FileFormat::DataFile) {
-    problem = WriteDataFile(path, doc.db);
-  } else {
-    const Image image = StoreSelectedImage(doc);
-    problem = WriteFileAtomically(path, image);
-  }
-  if (problem) Fail(kFileProblem, problem->Message());
-}
-
-Arguments Parse(const std::vector<std::string>& words, const OptionSpec& spec, std::size_t positional) {
-  std::string error;
-  auto args = ParseArguments(words, spec, error);
-  if (!args) Fail(kUsage, error);
-  if (args->positional.size() != positional)
-    Fail(kUsage,
-         "ожидается файлов: " + std::to_string(positional) + ", указано: " + std::to_string(args->positional.size()));
-  return *args;
-}
-
-const std::set<std::string> kInputOptions = {"--type", "--on-integrity-error"};
+    "4 ошибка адаптера или порта, 5 прервано пользователем.\n";
 
 int CommandNew(const std::vector<std::string>& words) {
   const Arguments args = Parse(words, {{"--type"}, {}}, 1);
@@ -267,31 +166,6 @@ int CommandInfo(const std::vector<std::string>& words, std::ostream& out, std::o
   return kDone;
 }
 
-int CommandPorts(const std::vector<std::string>& words, std::ostream& out) {
-  Parse(words, {}, 0);
-  const PortChoice choice = ListPorts(ListSerialPorts(), ReadStoredPortChoice(DefaultPortSettingsPath()));
-  if (choice.ports.empty()) out << "Последовательных портов нет\n";
-  for (std::size_t i = 0; i < choice.ports.size(); ++i)
-    out << (static_cast<int>(i) == choice.SelectedPortIndex ? "* " : "  ") << choice.ports[i].Caption() << "\n";
-  return kDone;
-}
-
-int CommandProbe(const std::vector<std::string>& words, std::ostream& out) {
-  const Arguments args = Parse(words, {{"--port"}, {}}, 0);
-  const auto name = args.Value("--port");
-  if (!name) Fail(kUsage, "не указан порт (--port)");
-  PosixSerialPort port;
-  const PortResult opened = OpenPort(port, *name);
-  if (!opened.ok()) Fail(kAdapterProblem, OpenPortFailureMessage(*name, opened).text);
-  RealPauseClock clock;
-  MyThreadCOM exchange(port, clock);
-  const bool ready = CheckAdapter(exchange);
-  port.Close();
-  if (!ready) Fail(kAdapterProblem, std::string(kCheckAdapterFailedText) + " (порт " + *name + ")");
-  out << "Адаптер отвечает (порт " << *name << ")\n";
-  return kDone;
-}
-
 }  // namespace
 
 int RunCli(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
@@ -313,6 +187,9 @@ int RunCli(const std::vector<std::string>& args, std::ostream& out, std::ostream
     if (command == "info") return CommandInfo(rest, out, err);
     if (command == "ports") return CommandPorts(rest, out);
     if (command == "probe") return CommandProbe(rest, out);
+    if (command == "read") return CommandRead(rest, err);
+    if (command == "write") return CommandWrite(rest, err);
+    if (command == "copy") return CommandCopy(rest, err);
     Fail(kUsage, "неизвестная команда: " + command);
   } catch (const Failure& failure) {
     err << "kesta-px-cli: " << failure.message << "\n";

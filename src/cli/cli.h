@@ -13,6 +13,7 @@ enum ExitStatus : int {
   kFileProblem = 2,
   kIntegrityRejected = 3,
   kAdapterProblem = 4,
+  kCancelled = 5,
 };
 
 // Runs one command; `args` excludes the program name. Errors go to `err` in the program's own

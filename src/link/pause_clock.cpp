@@ -22,10 +22,22 @@ timespec Add(timespec t, std::chrono::nanoseconds d) {
   return t;
 }
 
+// A sleeping thread wakes some tens of microseconds late; the pauses are short enough for that to
+// add up over a frame. So: sleep until just before the end, then watch the clock for the rest.
+constexpr std::chrono::microseconds kWakeUpMargin{60};
+
+bool Before(const timespec& a, const timespec& b) {
+  return a.tv_sec < b.tv_sec || (a.tv_sec == b.tv_sec && a.tv_nsec < b.tv_nsec);
+}
+
 void SleepFor(std::chrono::nanoseconds duration) {
   timespec now{};
   clock_gettime(CLOCK_MONOTONIC, &now);
-  SleepUntil(Add(now, duration));
+  const timespec deadline = Add(now, duration);
+  if (duration > kWakeUpMargin) SleepUntil(Add(now, duration - kWakeUpMargin));
+  do {
+    clock_gettime(CLOCK_MONOTONIC, &now);
+  } while (Before(now, deadline));
 }
 #else
 void SleepFor(std::chrono::nanoseconds duration) {

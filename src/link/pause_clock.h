@@ -18,10 +18,11 @@ class PauseClock {
   virtual void Sleep(std::chrono::milliseconds duration) = 0;
 };
 
-// Sleeps on the monotonic clock to an absolute deadline, so every pause lasts its full length.
+// Sleeps on the monotonic clock to an absolute deadline, so every pause lasts its full length and
+// hardly more, without keeping a core busy.
 class RealPauseClock final : public PauseClock {
  public:
-  explicit RealPauseClock(std::chrono::microseconds unit = std::chrono::microseconds{650}) : unit_(unit) {}
+  explicit RealPauseClock(std::chrono::microseconds unit = kCharacterTime) : unit_(unit) {}
   void UnitDelay() override;
   void Sleep(std::chrono::milliseconds duration) override;
   std::chrono::microseconds unit() const { return unit_; }

@@ -1,0 +1,145 @@
+#include "cli/chip_commands.h"
+
+#include <cstdlib>
+#include <iostream>
+#include <ostream>
+
+#include "chips/chip_engine.h"
+#include "cli/cli_common.h"
+#include "cli/terminal_ui.h"
+#include "link/open_port.h"
+#include "link/posix_serial_port.h"
+#include "platform/port_settings.h"
+#include "platform/serial_ports.h"
+
+namespace kesta::cli {
+namespace {
+
+// The pause of the frame; KESTA_PX_UNIT_DELAY_US shortens it for tests against the simulator.
+std::chrono::microseconds UnitDelay() {
+  if (const char* text = std::getenv("KESTA_PX_UNIT_DELAY_US")) {
+    char* end = nullptr;
+    const long value = std::strtol(text, &end, 10);
+    if (end != text && *end == '\0' && value >= 0) return std::chrono::microseconds(value);
+  }
+  return kCharacterTime;
+}
+
+struct Adapter {
+  PosixSerialPort port;
+  RealPauseClock clock{UnitDelay()};
+  MyThreadCOM exchange{port, clock};
+};
+
+std::string PortOf(const Arguments& args) {
+  const auto port = args.Value("--port");
+  if (!port) Fail(kUsage, "не указан порт (--port)");
+  return *port;
+}
+
+ChipKind ChipOf(const Arguments& args) {
+  const auto name = args.Value("--chip");
+  if (!name) Fail(kUsage, "не указана микросхема (--chip)");
+  const auto chip = ChipFromName(*name);
+  if (!chip) Fail(kUsage, "неизвестная микросхема: " + *name);
+  return *chip;
+}
+
+// The command's result as the tool's exit status; the messages have been shown already.
+int StatusOf(ChipResult result, const TerminalUi& ui) {
+  switch (result) {
+    case ChipResult::Done:
+      return kDone;
+    case ChipResult::Cancelled:
+      Fail(kCancelled, TerminalUi::interrupted ? "прервано (Ctrl-C)" : "отменено");
+    case ChipResult::NotOffered:
+      Fail(kUsage, "эта микросхема не подходит к выбранному типу домофона");
+    case ChipResult::FileFailed:
+      Fail(kFileProblem, ui.lastError);
+    case ChipResult::Rejected:
+      Fail(kIntegrityRejected, std::string(kIntegrityQuestionText) + " Нет");
+    case ChipResult::PortFailed:
+    case ChipResult::TransferFailed:
+    case ChipResult::VerifyFailed:
+      Fail(kAdapterProblem, ui.lastError);
+  }
+  return kAdapterProblem;
+}
+
+ChipContext ContextOf(Adapter& adapter, TerminalUi& ui, const std::string& port) {
+  return ChipContext{adapter.port, adapter.exchange, adapter.clock, ui, port};
+}
+
+}  // namespace
+
+int CommandPorts(const std::vector<std::string>& words, std::ostream& out) {
+  Parse(words, {}, 0);
+  const PortChoice choice = ListPorts(ListSerialPorts(), ReadStoredPortChoice(DefaultPortSettingsPath()));
+  if (choice.ports.empty()) out << "Последовательных портов нет\n";
+  for (std::size_t i = 0; i < choice.ports.size(); ++i)
+    out << (static_cast<int>(i) == choice.SelectedPortIndex ? "* " : "  ") << choice.ports[i].Caption() << "\n";
+  return kDone;
+}
+
+int CommandProbe(const std::vector<std::string>& words, std::ostream& out) {
+  const Arguments args = Parse(words, {{"--port"}, {}}, 0);
+  const std::string name = PortOf(args);
+  Adapter adapter;
+  const PortResult opened = OpenPort(adapter.port, name);
+  if (!opened.ok()) Fail(kAdapterProblem, OpenPortFailureMessage(name, opened).text);
+  const bool ready = CheckAdapter(adapter.exchange);
+  adapter.port.Close();
+  if (!ready) Fail(kAdapterProblem, std::string(kCheckAdapterFailedText) + " (порт " + name + ")");
+  out << "Адаптер отвечает (порт " << name << ")\n";
+  return kDone;
+}
+
+int CommandRead(const std::vector<std::string>& words, std::ostream& err) {
+  const Arguments args = Parse(words, {{"--port", "--chip", "--type", "--on-integrity-error"}, {}}, 1);
+  const InputOptions options = ReadInputOptions(args);
+  if (!options.type) Fail(kUsage, "не указан тип домофона (--type)");
+  const ChipKind chip = ChipOf(args);
+  const std::string port = PortOf(args);
+  FormatOf(args.positional[0]);
+
+  TerminalUi ui(err, std::cin, "Чтение " + std::string(ChipName(chip)));
+  ui.continueOnIntegrityError = options.continueOnIntegrityError;
+  TerminalUi::InstallInterruptHandler();
+  Adapter adapter;
+  ChipContext context = ContextOf(adapter, ui, port);
+  Document doc;
+  doc.selection.type = *options.type;
+  const int status = StatusOf(ReadChip(context, chip, doc).result, ui);
+  SaveOutput(doc, args.positional[0]);
+  return status;
+}
+
+int CommandWrite(const std::vector<std::string>& words, std::ostream& err) {
+  OptionSpec spec{{"--port", "--chip", "--type", "--on-integrity-error"}, {"--verify", "--ds1995"}};
+  const Arguments args = Parse(words, spec, 1);
+  const InputOptions options = ReadInputOptions(args);
+  const ChipKind chip = ChipOf(args);
+  const std::string port = PortOf(args);
+  Document doc = OpenInput(args.positional[0], options, err);
+
+  TerminalUi ui(err, std::cin, "Запись " + std::string(ChipName(chip)));
+  TerminalUi::InstallInterruptHandler();
+  Adapter adapter;
+  ChipContext context = ContextOf(adapter, ui, port);
+  context.verifyWrites = args.Has("--verify");
+  return StatusOf(WriteChip(context, chip, doc).result, ui);
+}
+
+int CommandCopy(const std::vector<std::string>& words, std::ostream& err) {
+  const Arguments args = Parse(words, {{"--port", "--chip"}, {"--yes"}}, 0);
+  const ChipKind chip = ChipOf(args);
+  const std::string port = PortOf(args);
+  TerminalUi ui(err, std::cin, "Копирование " + std::string(ChipName(chip)));
+  ui.assumeYes = args.Has("--yes");
+  TerminalUi::InstallInterruptHandler();
+  Adapter adapter;
+  ChipContext context = ContextOf(adapter, ui, port);
+  return StatusOf(CopyChip(context, chip).result, ui);
+}
+
+}  // namespace kesta::cli

@@ -1,0 +1,98 @@
+#include "cli/cli_common.h"
+
+#include <algorithm>
+#include <ostream>
+
+namespace kesta::cli {
+
+namespace fs = std::filesystem;
+
+[[noreturn]] void Fail(int status, std::string message) {
+  throw Failure{status, std::move(message)};
+}
+
+IntercomType ParseType(const std::string& text) {
+  if (text.size() == 1 && text[0] >= '0' && text[0] <= '6') return *IntercomTypeFromIndex(text[0] - '0');
+  if (const auto type = IntercomTypeFromText(text)) return *type;
+  Fail(kUsage, "неверный тип домофона: " + text + " (нужен номер 0..6 или название типа)");
+}
+
+FileFormat FormatOf(const fs::path& path) {
+  const auto format = FormatOfName(path);
+  if (!format) Fail(kUsage, "неизвестное расширение файла (нужно .kst или .bin): " + path.string());
+  return *format;
+}
+
+InputOptions ReadInputOptions(const Arguments& args) {
+  InputOptions options;
+  if (const auto type = args.Value("--type")) options.type = ParseType(*type);
+  options.ds1995 = args.Has("--ds1995");
+  if (const auto policy = args.Value("--on-integrity-error")) {
+    if (*policy == "continue")
+      options.continueOnIntegrityError = true;
+    else if (*policy != "reject")
+      Fail(kUsage, "--on-integrity-error принимает continue или reject, а не " + *policy);
+  }
+  if (options.ds1995 && options.type != IntercomType::S20)
+    Fail(kUsage, "--ds1995 относится только к типу S20 (--type 5)");
+  return options;
+}
+
+Document OpenInput(const fs::path& path, const InputOptions& options, std::ostream& err) {
+  Document doc;
+  if (FormatOf(path) == FileFormat::RawImage) {
+    if (!options.type) Fail(kUsage, "для образа микросхемы нужен тип (--type): " + path.string());
+    const LayoutInfo& layout = LayoutInfoOf(*options.type, options.ds1995);
+    RawImageRead read = ReadRawImage(path, std::max(kMaxRawImage, layout.storedSize));
+    if (read.problem) Fail(kFileProblem, read.problem->Message());
+    doc.selection.type = *options.type;
+    const ImageLoad load =
+        LoadChipImage(doc, options.ds1995, read.bytes, [&] { return options.continueOnIntegrityError; });
+    if (load.result == LoadResult::Rejected)
+      Fail(kIntegrityRejected, std::string(kIntegrityQuestionText) + " Нет: " + path.string());
+    return doc;
+  }
+
+  const DataFileRead read = ReadDataFile(path, doc.db);
+  if (read.problem && read.problem->kind != FileProblem::Kind::ShortRead) Fail(kFileProblem, read.problem->Message());
+  if (read.problem) err << read.problem->Message() << " (прочитано байт: " << read.bytesRead << ")\n";
+  if (options.type) {
+    doc.selection.type = *options.type;
+  } else if (const auto named = TypeNamed(doc.db)) {
+    doc.selection.type = *named;
+  } else if (!options.continueOnIntegrityError) {
+    Fail(kIntegrityRejected, "Данные повреждены, всё равно открыть? Нет: тип \"" + TypeNameText(doc.db) +
+                                 "\" не известен: " + path.string());
+  }
+  doc.selection.s20OnDs1995 = options.ds1995;
+  SetTypeName(doc.db, SelectorText(doc.selection.type));
+  doc.form.activePage = PageOf(doc.selection.type);
+  doc.form.pagesVisible = true;
+  ShowSelectedPage(doc);
+  return doc;
+}
+
+void SaveOutput(Document& doc, const fs::path& path) {
+  std::optional<FileProblem> problem;
+  if (FormatOf(path) == FileFormat::DataFile) {
+    problem = WriteDataFile(path, doc.db);
+  } else {
+    const Image image = StoreSelectedImage(doc);
+    problem = WriteFileAtomically(path, image);
+  }
+  if (problem) Fail(kFileProblem, problem->Message());
+}
+
+Arguments Parse(const std::vector<std::string>& words, const OptionSpec& spec, std::size_t positional) {
+  std::string error;
+  auto args = ParseArguments(words, spec, error);
+  if (!args) Fail(kUsage, error);
+  if (args->positional.size() != positional)
+    Fail(kUsage,
+         "ожидается файлов: " + std::to_string(positional) + ", указано: " + std::to_string(args->positional.size()));
+  return *args;
+}
+
+const std::set<std::string> kInputOptions = {"--type", "--on-integrity-error"};
+
+}  // namespace kesta::cli

@@ -1,0 +1,48 @@
+#pragma once
+// What the tool's commands share: failures with their exit status, the type and format of a file,
+// and the input and output steps of the program (Open or a chip image read, then Save As).
+
+#include <filesystem>
+#include <iosfwd>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "app/data_files.h"
+#include "app/document.h"
+#include "cli/arguments.h"
+#include "cli/cli.h"
+
+namespace kesta::cli {
+
+// Raised inside a command to end it with a status and a message.
+struct Failure {
+  int status;
+  std::string message;
+};
+
+[[noreturn]] void Fail(int status, std::string message);
+
+IntercomType ParseType(const std::string& text);
+FileFormat FormatOf(const std::filesystem::path& path);
+
+struct InputOptions {
+  std::optional<IntercomType> type;
+  bool ds1995 = false;
+  bool continueOnIntegrityError = false;
+};
+InputOptions ReadInputOptions(const Arguments& args);
+
+// Open of a data file, or a chip read of a raw image, followed by the page shown.
+Document OpenInput(const std::filesystem::path& path, const InputOptions& options, std::ostream& err);
+// Save As in the format the name's extension gives.
+void SaveOutput(Document& doc, const std::filesystem::path& path);
+
+// Parses the command's words; `positional` files are expected.
+Arguments Parse(const std::vector<std::string>& words, const OptionSpec& spec, std::size_t positional);
+
+// The options every command that opens an input file takes.
+extern const std::set<std::string> kInputOptions;
+
+}  // namespace kesta::cli
