@@ -1,0 +1,165 @@
+// Exchanges and whole-chip transfers over a pseudo-terminal against the simulator, which paces
+// its answers at the line's speed (12 bit times a byte at 19200 baud). Each run reports its wall
+// time beside the protocol's minimum for the same frames, and the processor time it used.
+//
+// The minimum counts every pause the frame mandates (one character time each) and the character
+// time of every byte the adapter sends back, plus the fixed pauses of the commands. Bytes the
+// program sends cost nothing on a pseudo-terminal, so they are left out of the minimum; on a
+// real line they add one character time each (reported as "line_minimum_ms").
+
+#include <benchmark/benchmark.h>
+#include <sys/resource.h>
+
+#include <chrono>
+#include <memory>
+
+#include "chips/chip_engine.h"
+#include "chips/chip_table.h"
+#include "link/exchange.h"
+#include "link/posix_serial_port.h"
+#include "sim_process.h"
+
+namespace kesta {
+namespace {
+
+using namespace std::chrono;
+
+constexpr double kCharMs = 0.625;
+constexpr int kFramePauses = 28;  // unit delays of a frame without data
+
+double CpuMs() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  return static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1e3 +
+         static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e3;
+}
+
+class QuietUi final : public Ui {
+ public:
+  Answer ShowMessage(std::string_view, std::string_view, Buttons buttons, Icon) override {
+    return buttons == Buttons::YesNo || buttons == Buttons::YesNoCancel ? Answer::Yes : Answer::Ok;
+  }
+  void GaugeStart(int) override {}
+  void GaugeProgress(int) override {}
+  void GaugeHide() override {}
+};
+
+// One simulator per chip, paced, for the run of a benchmark.
+struct Rig {
+  explicit Rig(const char* chip) : sim({"--chip", chip}) {}
+  sim::testing::SimProcess sim;
+  PosixSerialPort port;
+  RealPauseClock clock;
+  MyThreadCOM exchange{port, clock};
+  QuietUi ui;
+};
+
+void Report(benchmark::State& state, double wallMs, double cpuMs, double minimumMs, double lineMinimumMs) {
+  state.counters["wall_ms"] = wallMs;
+  state.counters["minimum_ms"] = minimumMs;
+  state.counters["over_minimum_%"] = (wallMs / minimumMs - 1) * 100;
+  state.counters["line_minimum_ms"] = lineMinimumMs;
+  state.counters["cpu_ms"] = cpuMs;
+  state.counters["cpu_of_wall_%"] = cpuMs / wallMs * 100;
+}
+
+template <typename Body>
+void Measure(benchmark::State& state, double minimumMs, double lineMinimumMs, Body body) {
+  for (auto _ : state) {
+    const auto start = steady_clock::now();
+    const double cpuStart = CpuMs();
+    body();
+    const double wall = duration<double, std::milli>(steady_clock::now() - start).count();
+    state.SetIterationTime(wall / 1e3);
+    Report(state, wall, CpuMs() - cpuStart, minimumMs, lineMinimumMs);
+  }
+}
+
+void BM_HundredStopExchanges(benchmark::State& state) {
+  Rig rig("24c16");
+  if (!rig.port.Open(rig.sim.Device()).ok()) return state.SkipWithError("no simulator");
+  const double minimum = 100 * (kFramePauses + 1) * kCharMs;
+  Measure(state, minimum, minimum + 100 * 2 * kCharMs, [&] {
+    for (int i = 0; i < 100; ++i) rig.exchange.RunExchange(CmdStop, {}, 1, WaitMode::Plain);
+  });
+}
+
+void BM_ReadBlockExchange(benchmark::State& state) {
+  Rig rig("24c16");
+  if (!rig.port.Open(rig.sim.Device()).ok()) return state.SkipWithError("no simulator");
+  const double minimum = (kFramePauses + 129) * kCharMs;
+  Measure(state, minimum, minimum + 2 * kCharMs, [&] {
+    rig.exchange.RunExchange(CmdRead24C16, {}, 129, WaitMode::Plain);
+    if (rig.exchange.RxByteCount() != 129) state.SkipWithError("short answer");
+  });
+}
+
+// A whole-chip read through the chip engine, as the window runs it.
+void BM_ChipRead(benchmark::State& state, ChipKind chip, IntercomType type, const char* simChip) {
+  Rig rig(simChip);
+  const ReadSpec& spec = *ReadSpecOf(chip);
+  double minimum = spec.blocks * (kFramePauses + spec.blockSize + 1) * kCharMs;
+  if (spec.stopAfterLastBlock) minimum += kFramePauses * kCharMs;
+  const double line = minimum + (spec.blocks + (spec.stopAfterLastBlock ? 1 : 0)) * 2 * kCharMs;
+  Measure(state, minimum, line, [&] {
+    ChipContext context{rig.port, rig.exchange,     rig.clock,
+                        rig.ui,   rig.sim.Device(), std::filesystem::temp_directory_path()};
+    Document doc;
+    doc.selection.type = type;
+    if (ReadChip(context, chip, doc).result != ChipResult::Done) state.SkipWithError("read failed");
+  });
+}
+
+// A whole-chip write: the reader stop and adapter check with their pauses, then the blocks.
+void BM_ChipWrite(benchmark::State& state, ChipKind chip, IntercomType type, const char* simChip) {
+  Rig rig(simChip);
+  const WriteSpec& spec = *WriteSpecOf(chip);
+  const int perBlock = kFramePauses + spec.blockSize + 3;  // a pause after each data byte, three after the sum
+  double minimum = spec.blocks * (perBlock + 1) * kCharMs + kFramePauses * kCharMs;  // blocks, closing stop
+  if (spec.alwaysStopCapture) minimum += (kFramePauses + spec.stopAnswerLength) * kCharMs;
+  if (spec.checkAdapter) minimum += (kFramePauses + 1) * kCharMs;
+  minimum += static_cast<double>(spec.pauseAfterStop.count() + spec.pauseAfterCheck.count());
+  const double line = minimum + spec.blocks * (spec.blockSize + 3) * kCharMs;
+  Measure(state, minimum, line, [&] {
+    ChipContext context{rig.port, rig.exchange,     rig.clock,
+                        rig.ui,   rig.sim.Device(), std::filesystem::temp_directory_path()};
+    Document doc;
+    doc.selection.type = type;
+    NewDocument(doc);
+    if (WriteChip(context, chip, doc).result != ChipResult::Done) state.SkipWithError("write failed");
+  });
+}
+
+BENCHMARK(BM_HundredStopExchanges)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReadBlockExchange)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_ChipRead, 24c16, ChipKind::Chip24C16, IntercomType::Fim72, "24c16")
+    ->UseManualTime()
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_ChipRead, 24c64, ChipKind::Chip24C64, IntercomType::Fim72M, "24c64")
+    ->UseManualTime()
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_ChipRead, ds1995, ChipKind::DS1995, IntercomType::S20, "ds1995")
+    ->UseManualTime()
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_ChipRead, ds1996, ChipKind::DS1996, IntercomType::S20, "ds1996")
+    ->UseManualTime()
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_ChipWrite, 24c16, ChipKind::Chip24C16, IntercomType::Fim72, "24c16")
+    ->UseManualTime()
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_ChipWrite, 24c64, ChipKind::Chip24C64, IntercomType::Fim72M, "24c64")
+    ->UseManualTime()
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_ChipWrite, ds1996, ChipKind::DS1996, IntercomType::S20, "ds1996")
+    ->UseManualTime()
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
+
+}  // namespace
+}  // namespace kesta
