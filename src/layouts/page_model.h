@@ -17,6 +17,8 @@ class GridModel {
   int RowCount() const { return rows_; }
   const std::string& Cell(int column, int row) const { return cells_[Index(column, row)]; }
   void SetCell(int column, int row, std::string text) { cells_[Index(column, row)] = std::move(text); }
+  // The cell's text for an editor that types into it.
+  std::string& MutableCell(int column, int row) { return cells_[Index(column, row)]; }
 
   // The current cell (the table's cursor).
   int cursorColumn = 1;
