@@ -1,0 +1,83 @@
+#include "capture/key_capture.h"
+
+#include "link/open_port.h"
+
+namespace kesta {
+
+bool KeyCapture::Open(CaptureLink& link, Ui& ui) {
+  const PortResult opened = OpenPort(link.port, link.portName);
+  if (opened.ok()) return true;
+  const PortMessage message = OpenPortFailureMessage(link.portName, opened);
+  ui.ShowMessage(message.text, message.caption, Buttons::Ok, Icon::None);
+  return false;
+}
+
+bool KeyCapture::ToolButton5Click(CaptureLink& link, Ui& ui, bool down) {
+  if (state_.ToolButton6Down) {
+    state_.ToolButton5Down = false;  // one reader at a time
+    return true;
+  }
+  state_.ToolButton5Down = down;
+  if (!down) {
+    StopCapture(link.exchange, state_, 0);
+    return true;
+  }
+  if (!Open(link, ui)) {
+    state_.ToolButton5Down = false;
+    return false;
+  }
+  captureCommand_ = CmdPollTouch;
+  state_.RfidCapture = false;
+  state_.Timer1Enabled = true;
+  return true;
+}
+
+bool KeyCapture::ToolButton6Click(CaptureLink& link, Ui& ui, bool down) {
+  if (state_.ToolButton5Down) {
+    state_.ToolButton6Down = false;
+    return true;
+  }
+  state_.ToolButton6Down = down;
+  if (!down) {
+    StopCapture(link.exchange, state_, 0);
+    return true;
+  }
+  if (!Open(link, ui)) {
+    state_.ToolButton6Down = false;
+    return false;
+  }
+  // The reader's first answer is not looked at; its frames come by themselves from now on.
+  link.exchange.RunExchange(CmdStartRfid, {}, kReaderFrameSize, WaitMode::Plain);
+  captureCommand_ = CmdStartRfid;
+  state_.RfidCapture = true;
+  state_.Timer1Enabled = true;
+  return true;
+}
+
+void KeyCapture::Timer1Timer(CaptureLink& link, const std::function<void(KeyBytes)>& place) {
+  if (!state_.Timer1Enabled) return;
+  state_.Timer1Enabled = false;  // ticks never overlap
+  std::array<std::uint8_t, kReaderFrameSize> frame{};
+  std::size_t got = 0;
+  if (!state_.RfidCapture) {
+    link.exchange.RunExchange(captureCommand_, {}, kReaderFrameSize, WaitMode::Plain);
+    got = link.exchange.RxByteCount();
+    std::copy_n(link.exchange.RxBuffer().begin(), frame.size(), frame.begin());
+  } else {
+    got = link.port.ReadAvailable(rfidBuffer_);
+    frame = rfidBuffer_;
+    link.port.ClearErrors();
+    link.port.PurgeReceive();
+    link.port.PurgeTransmit();
+  }
+  if (got != 0 && static_cast<std::uint8_t>(frame[0] + frame[1] + frame[2]) == frame[3])
+    place(KeyBytes{frame[0], frame[1], frame[2]});
+  state_.Timer1Enabled = true;
+}
+
+void KeyCapture::WindowClosing(CaptureLink& link) {
+  state_.Timer1Enabled = false;
+  link.port.Close();
+}
+
+}  // namespace kesta
