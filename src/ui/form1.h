@@ -1,0 +1,102 @@
+#pragma once
+// TForm1, the main window: the menu, the tool bar with the type selector, PageControl1 with its
+// seven pages, the gauge of a chip transfer and the status bar. Every command goes to the core
+// (MainWindowCore); after it the window draws the core's state again: caption, selector, menu and
+// button states, the page and its controls, and the focus.
+
+#include <QMainWindow>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string_view>
+#include <vector>
+
+#include "app/main_window_core.h"
+#include "link/port_choice.h"
+#include "ui/chip_links.h"
+#include "ui/dialog_hooks.h"
+#include "ui/form_binding.h"
+#include "ui/main_menu.h"
+#include "ui/tool_bar.h"
+#include "ui/window_ui.h"
+
+class QProgressBar;
+class QPushButton;
+class QStackedWidget;
+
+namespace kesta::ui {
+
+class PortMenu;
+class VirtualAdapterPanel;
+
+struct FormOptions {
+  // The serial ports for the "Конфигурация" menu.
+  std::function<std::vector<PortInfo>()> listPorts;
+  std::filesystem::path portSettingsFile;
+  // Where the chip image files and the report are made.
+  std::filesystem::path workingDirectory = ".";
+  DialogHooks hooks;
+  ChipLinks::ClockFactory virtualClock = ShortPauseClock;
+};
+
+// The system's ports, "port.ini" in the user's configuration folder, real dialogs.
+FormOptions DefaultFormOptions();
+
+// The client area below the menu bar.
+inline constexpr int kClientWidth = 792;
+inline constexpr int kClientHeight = 554;
+
+class TForm1 final : public QMainWindow {
+ public:
+  explicit TForm1(FormOptions options = DefaultFormOptions());
+  ~TForm1() override;
+
+  MainWindowCore& Core() { return core_; }
+  // A control by its name: the pages' controls, "CBox2", "Edit1", "PageControl1", "CGauge1".
+  QWidget* Control(std::string_view name) const { return binding_.Control(name); }
+  const MainMenu& Menu() const { return menu_; }
+  const ToolBar& Tools() const { return tools_; }
+  PortMenu& Ports() { return *ports_; }
+  VirtualAdapterPanel& AdapterPanel() { return *panel_; }
+  sim::VirtualAdapter& Adapter() { return links_.Adapter(); }
+  QAction* AdapterPanelItem() const { return panelItem_; }
+
+  // Draws the core's state.
+  void Render();
+
+ protected:
+  void closeEvent(QCloseEvent* event) override;
+
+ private:
+  void BuildCentralArea();
+  void ConnectCommands();
+  // Runs one command of the core, then draws the state and closes the window if asked to.
+  void Run(const std::function<void()>& command);
+  ChipContext MakeContext(Ui& ui);
+  void ShowAboutBox();
+  void ShowAdapterPanel();
+  void RenderMenus();
+  void RenderSelector();
+  void RenderFocus();
+  void TrackFocus(QWidget* now);
+
+  FormOptions options_;
+  WindowUiImpl ui_;
+  MainWindowCore core_;
+  ChipLinks links_;
+  ChipContextFactory contextFactory_;
+  FormBinding binding_;
+  MainMenu menu_;
+  ToolBar tools_;
+  PortMenu* ports_ = nullptr;
+  QAction* panelItem_ = nullptr;
+  QStackedWidget* pages_ = nullptr;
+  QWidget* gaugeRow_ = nullptr;
+  QProgressBar* gauge_ = nullptr;
+  QPushButton* cancel_ = nullptr;
+  std::unique_ptr<VirtualAdapterPanel> panel_;
+  QMetaObject::Connection focusTracking_;
+  bool running_ = false;  // a command runs (it may wait in a dialog or for the adapter)
+};
+
+}  // namespace kesta::ui

@@ -1,0 +1,89 @@
+// Drawing the core's state on TForm1: caption, selector, menus and tool buttons, the page and
+// its controls, and the focus.
+
+#include <QAction>
+#include <QComboBox>
+#include <QMenu>
+#include <QSignalBlocker>
+#include <QStackedWidget>
+#include <QToolButton>
+
+#include "ui/form1.h"
+#include "ui/pages.h"
+#include "ui/port_menu.h"
+#include "ui/qt_text.h"
+
+namespace kesta::ui {
+
+void TForm1::Render() {
+  setWindowTitle(Q(core_.caption));
+  RenderSelector();
+  const FormModel& form = core_.doc.form;
+  if (const int page = PageIndex(form.activePage); page >= 0 && page != pages_->currentIndex())
+    pages_->setCurrentIndex(page);
+  pages_->setVisible(form.pagesVisible);
+  binding_.Render(form);
+  RenderMenus();
+  RenderFocus();
+}
+
+void TForm1::RenderSelector() {
+  const QSignalBlocker quiet(tools_.CBox2);
+  tools_.CBox2->setCurrentIndex(core_.selector ? IndexOf(*core_.selector) : -1);
+}
+
+void TForm1::RenderMenus() {
+  const MenuState& s = core_.menu;
+  const MainMenu& m = menu_;
+  // While a chip transfer runs, nothing may start another one or change the data.
+  const bool idle = !core_.busy;
+
+  m.ANew->setEnabled(idle);
+  m.AOpen->setEnabled(idle);
+  m.MFile_Save->setEnabled(idle && s.MFile_Save);
+  m.N3->setEnabled(idle && s.N3);
+  m.N4->setEnabled(idle && s.N4);
+  m.AClose->setEnabled(idle);
+
+  m.read->menuAction()->setEnabled(idle && s.MCmd_Read);
+  m.N24c162->setEnabled(idle && s.N24c162);
+  m.N24c322->setEnabled(idle && s.N24c322);
+  m.N24c642->setEnabled(idle && s.N24c642);
+  m.DS19952->setEnabled(idle && s.DS19952);
+  m.DS19962->setEnabled(idle && s.DS19962);
+  m.write->menuAction()->setEnabled(idle && s.MCmd_Write);
+  m.N24c163->setEnabled(idle && s.N24c163);
+  m.N24c323->setEnabled(idle && s.N24c323);
+  m.N24c643->setEnabled(idle && s.N24c643);
+  m.DS19963->setEnabled(idle && s.DS19963);
+  m.copy->menuAction()->setEnabled(idle);
+  for (QAction* item : m.copy->actions()) item->setEnabled(idle);
+  m.N5->setEnabled(idle && s.N5);
+  m.conversions->menuAction()->setEnabled(idle && s.Conversions);
+  for (QAction* item : m.convert) item->setEnabled(idle && s.Conversions);
+
+  m.N2->setChecked(core_.SoundEnabled);
+  ports_->SetEnabled(idle);
+
+  tools_.ToolButton1->setEnabled(idle);
+  tools_.ToolButton2->setEnabled(idle);
+  tools_.ToolButton3->setEnabled(idle && s.ToolButton3);
+  tools_.ToolButton5->setEnabled(idle && s.ToolButton5);
+  tools_.ToolButton6->setEnabled(idle && s.ToolButton6);
+  tools_.ToolButton10->setEnabled(idle);
+  tools_.CBox2->setEnabled(idle);
+}
+
+void TForm1::RenderFocus() {
+  QWidget* target = binding_.Control(core_.doc.form.focus);
+  if (!target || target->focusPolicy() == Qt::NoFocus || focusWidget() == target) return;
+  target->setFocus(Qt::OtherFocusReason);
+}
+
+void TForm1::TrackFocus(QWidget* now) {
+  if (!now || now->window() != this) return;
+  const std::string name = binding_.NameOf(now);
+  if (!name.empty()) core_.doc.form.focus = name;
+}
+
+}  // namespace kesta::ui

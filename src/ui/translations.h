@@ -1,0 +1,11 @@
+#pragma once
+// The Russian texts of Qt's own dialogs and buttons (qtbase_ru), when the system has them.
+
+class QCoreApplication;
+
+namespace kesta::ui {
+
+// True when the translation was found and installed.
+bool InstallRussianTranslation(QCoreApplication& app);
+
+}  // namespace kesta::ui

@@ -1,0 +1,66 @@
+#include "ui/window_ui.h"
+
+#include <QCoreApplication>
+#include <QFileDialog>
+#include <QMessageBox>
+#include <QProgressBar>
+#include <QUrl>
+
+#include "ui/file_dialogs.h"
+#include "ui/message_box.h"
+
+namespace kesta::ui {
+
+WindowUiImpl::WindowUiImpl(QWidget& window, DialogHooks hooks) : window_(window), hooks_(std::move(hooks)) {}
+
+void WindowUiImpl::SetGauge(QWidget* row, QProgressBar* gauge, std::function<void()> onTransferStart) {
+  gaugeRow_ = row;
+  gauge_ = gauge;
+  onTransferStart_ = std::move(onTransferStart);
+}
+
+Answer WindowUiImpl::ShowMessage(std::string_view text, std::string_view caption, Buttons buttons, Icon icon) {
+  const std::unique_ptr<QMessageBox> box = BuildMessageBox(&window_, text, caption, buttons, icon);
+  return hooks_.message(*box);
+}
+
+void WindowUiImpl::GaugeStart(int maximum) {
+  cancelRequested_ = false;
+  if (onTransferStart_) onTransferStart_();
+  if (!gauge_) return;
+  gauge_->setRange(0, maximum);
+  gauge_->setValue(0);
+  gaugeRow_->show();
+}
+
+void WindowUiImpl::GaugeProgress(int position) {
+  if (gauge_) gauge_->setValue(position);
+}
+
+void WindowUiImpl::GaugeHide() {
+  if (gaugeRow_) gaugeRow_->hide();
+}
+
+void WindowUiImpl::Pump() {
+  QCoreApplication::processEvents();
+}
+
+std::optional<FileChoice> WindowUiImpl::ChooseFileToOpen() {
+  const std::unique_ptr<QFileDialog> dialog = BuildOpenDialog(&window_);
+  if (!hooks_.fileDialog(*dialog)) return std::nullopt;
+  return ChoiceOf(*dialog);
+}
+
+std::optional<FileChoice> WindowUiImpl::ChooseFileToSave(const std::string& proposedName) {
+  const std::unique_ptr<QFileDialog> dialog = BuildSaveDialog(&window_, proposedName);
+  if (!hooks_.fileDialog(*dialog)) return std::nullopt;
+  return ChoiceOf(*dialog);
+}
+
+void WindowUiImpl::OpenTextViewer(const std::filesystem::path& file) {
+  std::error_code error;
+  const std::filesystem::path absolute = std::filesystem::absolute(file, error);
+  hooks_.openUrl(QUrl::fromLocalFile(QString::fromStdString((error ? file : absolute).string())));
+}
+
+}  // namespace kesta::ui

@@ -1,0 +1,151 @@
+// Chip commands through the virtual adapter built into the window: a read fills the page, a
+// write leaves the image in the chip with every command disabled meanwhile, a copy lets the user
+// swap the chips in the adapter's panel while the window waits.
+
+#include <QProgressBar>
+#include <QStackedWidget>
+
+#include "form_fixture.h"
+#include "keydb/key_database.h"
+#include "layouts/layouts.h"
+#include "menu_expectations.h"
+#include "sim/virtual_adapter.h"
+#include "ui/grid_view.h"
+#include "ui/port_menu.h"
+#include "ui/virtual_adapter_panel.h"
+
+namespace kesta::ui::testing {
+namespace {
+
+// A type 0 database with a code for apartment 7 and two keys of apartment 99, as a 24C16 chip.
+sim::Chip Type0Chip() {
+  KeyDatabase db;
+  ResetToDefaults(db, IntercomType::Fim72);
+  db.CodeTable[7] = 0x1234;
+  db.KeyTable[6 * 99] = 0xFF0A0B0C;
+  db.KeyTable[6 * 99 + 5] = 0xFF112233;
+  Image image = StoreType01Image(db);
+  image.resize(ChipSize(ChipKind::Chip24C16), 0xFF);
+  return sim::Chip{ChipKind::Chip24C16, image, {}};
+}
+
+class ChipCommands : public FormTest {
+ protected:
+  void ChooseVirtualAdapter() {
+    Form().Ports().VirtualItem()->trigger();
+    Form().AdapterPanel().hide();
+  }
+};
+
+TEST_F(ChipCommands, ChoosingTheVirtualAdapterStoresItAndOpensItsPanel) {
+  TForm1& form = Form();
+  form.Ports().VirtualItem()->trigger();
+  EXPECT_TRUE(form.Ports().VirtualChosen());
+  EXPECT_TRUE(form.Ports().VirtualItem()->isChecked());
+  EXPECT_TRUE(form.AdapterPanel().isVisible());
+  form.AdapterPanel().hide();
+}
+
+TEST_F(ChipCommands, ReadingA24C16EndsOnTheFilledPageWithItsHundredApartments) {
+  TForm1& form = Form();
+  form.show();
+  ChooseVirtualAdapter();
+  form.Adapter().Insert(Type0Chip());
+  form.Menu().N24c162->trigger();
+
+  EXPECT_TRUE(dialogs.boxes.empty()) << dialogs.BoxTexts().join("; ").toStdString();
+  auto* pages = Control<QStackedWidget>("PageControl1");
+  EXPECT_TRUE(pages->isVisible());
+  EXPECT_EQ(pages->currentWidget(), form.Control("TabSheet1"));
+  const GridTableModel& grid = Control<GridView>("SGrid1")->Model();
+  ASSERT_EQ(grid.rowCount(), 100);
+  EXPECT_EQ(grid.headerData(99, Qt::Vertical).toString(), QStringLiteral("99"));
+  EXPECT_EQ(grid.index(7, 0).data().toString(), QStringLiteral("1234"));
+  EXPECT_EQ(grid.index(99, 1).data().toString(), QStringLiteral("0A 0B 0C"));
+  EXPECT_EQ(grid.index(99, 6).data().toString(), QStringLiteral("11 22 33"));
+  EXPECT_EQ(grid.index(98, 1).data().toString(), QStringLiteral("FF FF FF"));
+  EXPECT_EQ(form.windowTitle(), QString::fromUtf8("Программа\"KESTA_PX\""));
+  EXPECT_FALSE(Control<QProgressBar>("CGauge1")->isVisible());
+  EXPECT_TRUE(form.Core().DataModified);
+  EXPECT_EQ(form.focusWidget(), form.Control("MaskEdit1"));
+  ExpectMenusFollow(form);
+  EXPECT_TRUE(form.Menu().ANew->isEnabled());
+  EXPECT_FALSE(std::filesystem::exists(dir / "~dev24c16.tmp"));
+}
+
+TEST_F(ChipCommands, ABlankChipAsksTheIntegrityQuestionAndCancelKeepsThePageHidden) {
+  TForm1& form = Form();
+  form.show();
+  ChooseVirtualAdapter();
+  form.Adapter().Insert(sim::BlankChip(ChipKind::Chip24C16));
+  dialogs.answers = {Answer::Cancel};
+  form.Menu().N24c162->trigger();
+  ASSERT_EQ(dialogs.boxes.size(), 1u);
+  EXPECT_EQ(dialogs.boxes[0].text, QString::fromUtf8("Нарушение целостности данных. Продолжить?"));
+  EXPECT_EQ(dialogs.boxes[0].buttons.size(), 2);
+  EXPECT_FALSE(Control<QStackedWidget>("PageControl1")->isVisible());
+  ExpectMenusFollow(form);
+}
+
+TEST_F(ChipCommands, WritingDisablesEveryCommandUntilTheTransferHasEnded) {
+  TForm1& form = Form();
+  form.show();
+  ChooseVirtualAdapter();
+  NewOfType(0);
+  form.Core().doc.db.CodeTable[3] = 0x4321;
+  bool commandsWereOff = false;
+  dialogs.duringBox = [&](const ShownBox& box) {
+    if (box.text != QString::fromUtf8("Запись микросхемы завершена")) return;
+    const MainMenu& m = form.Menu();
+    commandsWereOff = !m.ANew->isEnabled() && !m.AOpen->isEnabled() && !m.N24c162->isEnabled() &&
+                      !m.N24c163->isEnabled() && !m.copy->menuAction()->isEnabled() &&
+                      !form.Tools().CBox2->isEnabled() && !form.Tools().ToolButton3->isEnabled() &&
+                      !m.AClose->isEnabled();
+  };
+  form.Menu().N24c163->trigger();
+  EXPECT_EQ(dialogs.BoxTexts(), QStringList({QString::fromUtf8("Запись микросхемы завершена")}));
+  EXPECT_TRUE(commandsWereOff);
+  EXPECT_TRUE(form.Menu().ANew->isEnabled());
+  EXPECT_TRUE(form.Tools().CBox2->isEnabled());
+
+  const std::optional<sim::Chip> chip = form.Adapter().InsertedChip();
+  ASSERT_TRUE(chip.has_value());
+  KeyDatabase db = form.Core().doc.db;
+  const Image expected = StoreType01Image(db);
+  EXPECT_TRUE(std::equal(expected.begin(), expected.end(), chip->bytes.begin()));
+}
+
+TEST_F(ChipCommands, CopyingWritesTheSourceOntoTheChipSwappedInAtThePrompt) {
+  TForm1& form = Form();
+  form.show();
+  ChooseVirtualAdapter();
+  const sim::Chip source = Type0Chip();
+  form.Adapter().Insert(source);
+  form.AdapterPanel().SetAsideBlank(ChipKind::Chip24C16);
+  dialogs.answers = {Answer::Ok, Answer::Ok, Answer::Ok};
+  dialogs.duringBox = [&](const ShownBox& box) {
+    if (box.text == QString::fromUtf8("Вставьте микросхему для записи")) form.AdapterPanel().SwapChips();
+  };
+  form.Menu().N24C161->trigger();
+  EXPECT_EQ(dialogs.BoxTexts(), QStringList({QString::fromUtf8("Вставьте микросхему-источник для копирования"),
+                                             QString::fromUtf8("Вставьте микросхему для записи"),
+                                             QString::fromUtf8("Копирование микросхемы завершено")}));
+  ASSERT_TRUE(form.Adapter().InsertedChip().has_value());
+  EXPECT_EQ(form.Adapter().InsertedChip()->bytes, source.bytes);
+  ASSERT_TRUE(form.Adapter().AsideChip().has_value());
+  EXPECT_EQ(form.Adapter().AsideChip()->bytes, source.bytes);
+}
+
+TEST_F(ChipCommands, AMissingSerialPortShowsItsMessageAndClosesTheWindow) {
+  ports = {{(dir / "no-such-tty").string(), ""}};
+  TForm1& form = Form();
+  form.show();
+  form.Menu().N24c162->trigger();
+  ASSERT_FALSE(dialogs.boxes.empty());
+  EXPECT_EQ(dialogs.boxes[0].caption, QString::fromUtf8("Информация"));
+  EXPECT_TRUE(dialogs.boxes[0].text.contains(QString::fromStdString((dir / "no-such-tty").string())));
+  EXPECT_FALSE(form.isVisible());
+}
+
+}  // namespace
+}  // namespace kesta::ui::testing

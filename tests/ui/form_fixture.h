@@ -1,0 +1,71 @@
+#pragma once
+// A main window for one test: its own folder for port.ini, chip images and reports, a fixed list
+// of serial ports, scripted dialogs and the virtual adapter in virtual time.
+
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QComboBox>
+#include <QMenu>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "link/pause_clock.h"
+#include "scripted_dialogs.h"
+#include "support/temp_dir.h"
+#include "ui/form1.h"
+
+namespace kesta::ui::testing {
+
+class FormTest : public ::testing::Test {
+ protected:
+  TForm1& Form() {
+    if (!form_) {
+      FormOptions options;
+      options.listPorts = [this] { return ports; };
+      options.portSettingsFile = dir / "port.ini";
+      options.workingDirectory = dir.path();
+      options.hooks = dialogs.Hooks();
+      options.virtualClock = [] { return std::make_unique<CountingPauseClock>(); };
+      form_ = std::make_unique<TForm1>(std::move(options));
+    }
+    return *form_;
+  }
+
+  // The user picks `index` in the type selector.
+  void ChooseType(int index) {
+    QComboBox* selector = Form().Tools().CBox2;
+    selector->setCurrentIndex(index);
+    emit selector->activated(index);
+  }
+
+  // New for the type at `index` of the selector.
+  void NewOfType(int index) {
+    ChooseType(index);
+    Form().Menu().ANew->trigger();
+  }
+
+  template <typename Widget>
+  Widget* Control(const char* name) {
+    auto* widget = dynamic_cast<Widget*>(Form().Control(name));
+    EXPECT_NE(widget, nullptr) << name;
+    return widget;
+  }
+
+  kesta::testing::TempDir dir;
+  ScriptedDialogs dialogs;
+  std::vector<PortInfo> ports{{"/dev/ttyS0", ""}, {"/dev/ttyUSB0", "FT232R USB UART"}};
+
+ private:
+  std::unique_ptr<TForm1> form_;
+};
+
+// The visible captions of a menu's items, separators as "-".
+inline QStringList Captions(const QList<QAction*>& actions) {
+  QStringList captions;
+  for (const QAction* action : actions) captions << (action->isSeparator() ? QStringLiteral("-") : action->text());
+  return captions;
+}
+
+}  // namespace kesta::ui::testing
