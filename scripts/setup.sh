@@ -6,6 +6,10 @@ packages=(
   build-essential cmake ninja-build pkg-config
   libgtest-dev libgmock-dev libbenchmark-dev
   qt6-base-dev qt6-serialport-dev qt6-translations-l10n
+  # The placing sounds: Qt Multimedia, and GStreamer's elements and audio outputs that its
+  # Qt 6.4 backend plays through.
+  qt6-multimedia-dev libqt6multimedia6
+  gstreamer1.0-plugins-base gstreamer1.0-plugins-good gstreamer1.0-alsa gstreamer1.0-pulseaudio
 )
 
 missing=()

@@ -205,12 +205,23 @@ void MainWindowCore::N5Click() {
   if (FillIndividualCodes(doc.db, doc.form, *selector, MakeRandomDraw(std::nullopt))) DataModified = true;
 }
 
+EditContext MainWindowCore::MakeEditContext() {
+  return {doc.db, doc.form, editor, doc.selection.type, doc.selection.s20OnDs1995, DataModified, SoundEnabled, sounds};
+}
+
+ChipContext MainWindowCore::MakeChipContext(const ChipContextFactory& factory) {
+  ChipContext context = factory(ui_);
+  context.workingDirectory = workingDirectory;
+  context.capture = &capture;
+  context.verifyWrites = verifyWrites;
+  return context;
+}
+
 void MainWindowCore::ReadChipCommand(ChipKind chip, const ChipContextFactory& factory) {
   if (busy || !AskSaveModified()) return;
   FileOpened = false;
   caption = CaptionText;
-  ChipContext context = factory(ui_);
-  context.workingDirectory = workingDirectory;
+  ChipContext context = MakeChipContext(factory);
   busy = true;
   const ChipOutcome outcome = ReadChip(context, chip, doc);
   busy = false;
@@ -221,16 +232,20 @@ void MainWindowCore::ReadChipCommand(ChipKind chip, const ChipContextFactory& fa
       menu.Conversions = true;
       if (outcome.dataModified) DataModified = true;
       break;
-    case ChipResult::Rejected: ApplyRejectedLoad(menu); break;
-    case ChipResult::PortFailed: closeRequested = true; break;
-    default: break;
+    case ChipResult::Rejected:
+      ApplyRejectedLoad(menu);
+      break;
+    case ChipResult::PortFailed:
+      closeRequested = true;
+      break;
+    default:
+      break;
   }
 }
 
 void MainWindowCore::WriteChipCommand(ChipKind chip, const ChipContextFactory& factory) {
   if (busy) return;
-  ChipContext context = factory(ui_);
-  context.workingDirectory = workingDirectory;
+  ChipContext context = MakeChipContext(factory);
   busy = true;
   const ChipOutcome outcome = WriteChip(context, chip, doc);
   busy = false;
@@ -239,8 +254,7 @@ void MainWindowCore::WriteChipCommand(ChipKind chip, const ChipContextFactory& f
 
 void MainWindowCore::CopyChipCommand(ChipKind chip, const ChipContextFactory& factory) {
   if (busy) return;
-  ChipContext context = factory(ui_);
-  context.workingDirectory = workingDirectory;
+  ChipContext context = MakeChipContext(factory);
   busy = true;
   const ChipOutcome outcome = CopyChip(context, chip);
   busy = false;

@@ -7,12 +7,15 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <utility>
 
 #include "app/data_files.h"
 #include "app/document.h"
 #include "app/menu_state.h"
 #include "app/ui.h"
 #include "chips/chip_engine.h"
+#include "chips/stop_capture.h"
+#include "edit/editor_state.h"
 
 namespace kesta {
 
@@ -85,12 +88,28 @@ class MainWindowCore {
   // "Звук" in the "Конфигурация" menu: off at every start, not stored.
   bool SoundEnabled = false;
   void N2Click() { SoundEnabled = !SoundEnabled; }
+  // "Проверять запись" in the "Конфигурация" menu: a chip write reads the chip back and compares.
+  bool verifyWrites = false;
+
+  // The editors' memory between events, and where the placing sounds go (none: silent).
+  EditorState editor;
+  SoundSink* sounds = nullptr;
+  // What the page editors and PlaceKey work on: the record, the page, the selected type.
+  EditContext MakeEditContext();
+
+  // The key readers' switches; the chip commands stop a running capture before they use the port.
+  CaptureState capture;
+
+  // The close request of a port or file failure, taken once.
+  bool TakeCloseRequest() { return std::exchange(closeRequested, false); }
 
  private:
   void ShowTypePage();
   // Writes the data to CurrentFileName in `format`; false (reported) when that failed.
   bool WriteCurrentFile(FileFormat format);
   bool Save(bool chooseName);
+  // The command's context from the window's factory, with the core's own settings.
+  ChipContext MakeChipContext(const ChipContextFactory& factory);
 
   WindowUi& ui_;
   FileFormat fileFormat_ = FileFormat::DataFile;

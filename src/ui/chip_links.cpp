@@ -27,14 +27,34 @@ ChipLinks::ChipLinks(ClockFactory virtualClock) : virtualClock_(std::move(virtua
 
 ChipLinks::~ChipLinks() = default;
 
-ChipContext ChipLinks::SerialContext(Ui& ui, const std::string& device) {
+ChipLinks::SerialLink& ChipLinks::Serial() {
   if (!serial_) serial_ = std::make_unique<SerialLink>();
-  return ChipContext{serial_->port, serial_->exchange, serial_->clock, ui, device};
+  return *serial_;
+}
+
+ChipLinks::VirtualLink& ChipLinks::Virtual() {
+  if (!virtual_) virtual_ = std::make_unique<VirtualLink>(adapter_, virtualClock_());
+  return *virtual_;
+}
+
+ChipContext ChipLinks::SerialContext(Ui& ui, const std::string& device) {
+  SerialLink& link = Serial();
+  return ChipContext{link.port, link.exchange, link.clock, ui, device};
 }
 
 ChipContext ChipLinks::VirtualContext(Ui& ui) {
-  if (!virtual_) virtual_ = std::make_unique<VirtualLink>(adapter_, virtualClock_());
-  return ChipContext{virtual_->port, virtual_->exchange, *virtual_->clock, ui, kVirtualPortName};
+  VirtualLink& link = Virtual();
+  return ChipContext{link.port, link.exchange, *link.clock, ui, kVirtualPortName};
+}
+
+CaptureLink ChipLinks::SerialCapture(const std::string& device) {
+  SerialLink& link = Serial();
+  return CaptureLink{link.port, link.exchange, device};
+}
+
+CaptureLink ChipLinks::VirtualCapture() {
+  VirtualLink& link = Virtual();
+  return CaptureLink{link.port, link.exchange, kVirtualPortName};
 }
 
 }  // namespace kesta::ui

@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 
+#include "capture/key_capture.h"
 #include "chips/chip_engine.h"
 #include "link/exchange.h"
 #include "link/pause_clock.h"
@@ -37,11 +38,19 @@ class ChipLinks {
   // A command's context on the virtual adapter.
   ChipContext VirtualContext(Ui& ui);
 
+  // The key readers' link on the serial device `device` / on the virtual adapter: the same port
+  // and exchange thread as the chip commands there.
+  CaptureLink SerialCapture(const std::string& device);
+  CaptureLink VirtualCapture();
+
   sim::VirtualAdapter& Adapter() { return adapter_; }
 
  private:
   struct SerialLink;
   struct VirtualLink;
+
+  SerialLink& Serial();
+  VirtualLink& Virtual();
 
   ClockFactory virtualClock_;
   sim::VirtualAdapter adapter_;

@@ -12,6 +12,7 @@
 #include <QPushButton>
 #include <QStackedWidget>
 #include <QStatusBar>
+#include <QTimer>
 #include <QToolBar>
 #include <QVBoxLayout>
 #include <exception>
@@ -20,8 +21,10 @@
 #include "platform/serial_ports.h"
 #include "ui/about_box.h"
 #include "ui/app_icons.h"
+#include "ui/key_readers.h"
 #include "ui/pages.h"
 #include "ui/port_menu.h"
+#include "ui/qt_sounds.h"
 #include "ui/qt_text.h"
 #include "ui/virtual_adapter_panel.h"
 
@@ -32,6 +35,7 @@ FormOptions DefaultFormOptions() {
   options.listPorts = ListSerialPorts;
   options.portSettingsFile = DefaultPortSettingsPath();
   options.hooks = InteractiveDialogHooks();
+  options.sounds = std::make_shared<QtSoundSink>();
   return options;
 }
 
@@ -61,6 +65,9 @@ TForm1::TForm1(FormOptions options)
   panelItem_ = menu_.configuration->addAction(Q("Панель виртуального адаптера..."));
   panelItem_->setObjectName(QStringLiteral("VirtualAdapterPanelItem"));
   panel_ = std::make_unique<VirtualAdapterPanel>(links_.Adapter(), options_.hooks.fileDialog);
+  readers_ = std::make_unique<KeyReaders>(core_.capture, [this] { return ChosenCaptureLink(); });
+  edits_ = std::make_unique<EditBinding>(binding_, [this](const EditBinding::Step& step) { Edit(step); });
+  core_.sounds = options_.sounds.get();
 
   ConnectCommands();
   ui_.SetGauge(gaugeRow_, gauge_, [this] { RenderMenus(); });
@@ -75,8 +82,9 @@ TForm1::TForm1(FormOptions options)
 
 TForm1::~TForm1() {
   // The pages read the core's page model while Qt takes them down: they go first, while the core
-  // still lives, and focus changes no longer reach the core.
+  // still lives, and neither focus changes nor their events reach the core any more.
   disconnect(focusTracking_);
+  edits_.reset();
   delete takeCentralWidget();
 }
 
@@ -149,6 +157,12 @@ void TForm1::ConnectCommands() {
     on(m.convert[i], [this, conversion] { core_.Convert(conversion); });
   }
   on(m.N2, [this] { core_.N2Click(); });
+  on(m.VerifyWrites, [this] { core_.verifyWrites = !core_.verifyWrites; });
+  connect(tools_.ToolButton5, &QAction::triggered, this,
+          [this](bool down) { Run([this, down] { readers_->ToolButton5Click(ui_, down); }); });
+  connect(tools_.ToolButton6, &QAction::triggered, this,
+          [this](bool down) { Run([this, down] { readers_->ToolButton6Click(ui_, down); }); });
+  connect(&readers_->Timer1(), &QTimer::timeout, this, &TForm1::Timer1Timer);
   connect(m.N6, &QAction::triggered, this, &TForm1::ShowAboutBox);
   connect(panelItem_, &QAction::triggered, this, &TForm1::ShowAdapterPanel);
   connect(tools_.CBox2, &QComboBox::activated, this,
@@ -163,16 +177,53 @@ void TForm1::Run(const std::function<void()>& command) {
   }
   running_ = true;
   try {
-    command();
+    Track(command);
   } catch (const std::exception& error) {
     ui_.ShowMessage(error.what(), "KESTA_PX", Buttons::Ok, Icon::Error);
   }
   running_ = false;
   Render();
-  if (core_.closeRequested) {
-    core_.closeRequested = false;
-    close();
+  if (core_.TakeCloseRequest()) close();
+}
+
+void TForm1::Track(const std::function<void()>& step) {
+  // The core's focus is the control that has it now, whatever moved it last.
+  FormModel& form = core_.doc.form;
+  if (const std::string now = binding_.NameOf(focusWidget()); !now.empty()) form.focus = now;
+  const std::string before = form.focus;
+  step();
+  if (form.focus != before) focusRequest_ = form.focus;
+}
+
+void TForm1::Edit(const EditBinding::Step& step) {
+  // While a command runs (a dialog is open, a transfer pumps events) the data stay as they are;
+  // the command draws everything again when it ends.
+  if (running_ || core_.busy) return;
+  pendingEdits_.push_back(step);
+  if (editing_) return;
+  editing_ = true;
+  while (!pendingEdits_.empty()) {
+    const EditBinding::Step next = std::move(pendingEdits_.front());
+    pendingEdits_.pop_front();
+    try {
+      Track([&] { next(core_.MakeEditContext()); });
+    } catch (const std::exception& error) {
+      ui_.ShowMessage(error.what(), "KESTA_PX", Buttons::Ok, Icon::Error);
+    }
+    Render();
   }
+  editing_ = false;
+}
+
+void TForm1::Timer1Timer() {
+  if (running_ || core_.busy || editing_) return;
+  readers_->Poll([this](KeyBytes key) { Edit([key](const EditContext& context) { PlaceKey(context, key); }); });
+  RenderReaders();
+}
+
+CaptureLink TForm1::ChosenCaptureLink() {
+  if (ports_->VirtualChosen()) return links_.VirtualCapture();
+  return links_.SerialCapture(ports_->SerialDevice());
 }
 
 ChipContext TForm1::MakeContext(Ui& ui) {
@@ -206,6 +257,8 @@ void TForm1::closeEvent(QCloseEvent* event) {
     event->ignore();
     return;
   }
+  readers_->WindowClosing();
+  RenderReaders();
   panel_->close();
   event->accept();
 }

@@ -5,6 +5,7 @@
 // button states, the page and its controls, and the focus.
 
 #include <QMainWindow>
+#include <deque>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -15,6 +16,7 @@
 #include "link/port_choice.h"
 #include "ui/chip_links.h"
 #include "ui/dialog_hooks.h"
+#include "ui/edit_binding.h"
 #include "ui/form_binding.h"
 #include "ui/main_menu.h"
 #include "ui/tool_bar.h"
@@ -26,6 +28,7 @@ class QStackedWidget;
 
 namespace kesta::ui {
 
+class KeyReaders;
 class PortMenu;
 class VirtualAdapterPanel;
 
@@ -37,9 +40,12 @@ struct FormOptions {
   std::filesystem::path workingDirectory = ".";
   DialogHooks hooks;
   ChipLinks::ClockFactory virtualClock = ShortPauseClock;
+  // Where the placing sounds go; none: silent.
+  std::shared_ptr<SoundSink> sounds;
 };
 
-// The system's ports, "port.ini" in the user's configuration folder, real dialogs.
+// The system's ports, "port.ini" in the user's configuration folder, real dialogs, the sounds on
+// the desktop's audio.
 FormOptions DefaultFormOptions();
 
 // The client area below the menu bar.
@@ -60,9 +66,12 @@ class TForm1 final : public QMainWindow {
   VirtualAdapterPanel& AdapterPanel() { return *panel_; }
   sim::VirtualAdapter& Adapter() { return links_.Adapter(); }
   QAction* AdapterPanelItem() const { return panelItem_; }
+  KeyReaders& Readers() { return *readers_; }
 
   // Draws the core's state.
   void Render();
+  // One tick of Timer1: the running capture polls its reader and places what it reads.
+  void Timer1Timer();
 
  protected:
   void closeEvent(QCloseEvent* event) override;
@@ -72,12 +81,20 @@ class TForm1 final : public QMainWindow {
   void ConnectCommands();
   // Runs one command of the core, then draws the state and closes the window if asked to.
   void Run(const std::function<void()>& command);
+  // Runs one editing step of the pages with the core's context, then draws the state. A step that
+  // arrives while another one is drawn (a focus change) runs after it.
+  void Edit(const EditBinding::Step& step);
+  // Runs `step`; when it moves the core's focus to another control, the next drawing moves the
+  // keyboard focus there.
+  void Track(const std::function<void()>& step);
+  CaptureLink ChosenCaptureLink();
   ChipContext MakeContext(Ui& ui);
   void ShowAboutBox();
   void ShowAdapterPanel();
   void RenderMenus();
   void RenderSelector();
   void RenderFocus();
+  void RenderReaders();
   void TrackFocus(QWidget* now);
 
   FormOptions options_;
@@ -95,8 +112,13 @@ class TForm1 final : public QMainWindow {
   QProgressBar* gauge_ = nullptr;
   QPushButton* cancel_ = nullptr;
   std::unique_ptr<VirtualAdapterPanel> panel_;
+  std::unique_ptr<EditBinding> edits_;
+  std::unique_ptr<KeyReaders> readers_;
   QMetaObject::Connection focusTracking_;
   bool running_ = false;  // a command runs (it may wait in a dialog or for the adapter)
+  bool editing_ = false;  // an editing step runs or its result is drawn
+  std::deque<EditBinding::Step> pendingEdits_;
+  std::string focusRequest_;  // the control the core moved the focus to, until it has it
 };
 
 }  // namespace kesta::ui

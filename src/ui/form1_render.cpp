@@ -9,6 +9,7 @@
 #include <QToolButton>
 
 #include "ui/form1.h"
+#include "ui/key_readers.h"
 #include "ui/pages.h"
 #include "ui/port_menu.h"
 #include "ui/qt_text.h"
@@ -24,6 +25,7 @@ void TForm1::Render() {
   pages_->setVisible(form.pagesVisible);
   binding_.Render(form);
   RenderMenus();
+  RenderReaders();
   RenderFocus();
 }
 
@@ -63,6 +65,7 @@ void TForm1::RenderMenus() {
   for (QAction* item : m.convert) item->setEnabled(idle && s.Conversions);
 
   m.N2->setChecked(core_.SoundEnabled);
+  m.VerifyWrites->setChecked(core_.verifyWrites);
   ports_->SetEnabled(idle);
 
   tools_.ToolButton1->setEnabled(idle);
@@ -74,8 +77,17 @@ void TForm1::RenderMenus() {
   tools_.CBox2->setEnabled(idle);
 }
 
+void TForm1::RenderReaders() {
+  const CaptureState& capture = core_.capture;
+  tools_.ToolButton5->setChecked(capture.ToolButton5Down);
+  tools_.ToolButton6->setChecked(capture.ToolButton6Down);
+  readers_->SyncTimer();
+}
+
 void TForm1::RenderFocus() {
-  QWidget* target = binding_.Control(core_.doc.form.focus);
+  // Only a move the core asked for: the user's own focus changes are the core's already.
+  const std::string request = std::exchange(focusRequest_, std::string());
+  QWidget* target = binding_.Control(request);
   if (!target || target->focusPolicy() == Qt::NoFocus || focusWidget() == target) return;
   target->setFocus(Qt::OtherFocusReason);
 }

@@ -75,6 +75,8 @@ MainMenu BuildMainMenu(QMenuBar& bar) {
   m.configuration->menuAction()->setStatusTip(Q("Выбор порта"));
   m.N2 = Item(m.configuration, "N2", "Звук");
   m.N2->setCheckable(true);
+  m.VerifyWrites = Item(m.configuration, "VerifyWrites", "Проверять запись");
+  m.VerifyWrites->setCheckable(true);
 
   m.N6 = bar.addAction(Q("О программе"));
   m.N6->setObjectName(QStringLiteral("N6"));

@@ -47,9 +47,10 @@ struct MainMenu {
   QMenu* conversions = nullptr;
   std::array<QAction*, kConversions.size()> convert{};
 
-  // "Конфигурация": "Звук", then the port items (added by the port menu).
+  // "Конфигурация": "Звук", "Проверять запись", then the port items (added by the port menu).
   QMenu* configuration = nullptr;
   QAction* N2 = nullptr;
+  QAction* VerifyWrites = nullptr;  // "Проверять запись": read a written chip back and compare
 
   QAction* N6 = nullptr;  // "О программе"
 };

@@ -1,7 +1,6 @@
 #include "ui/masked_edit.h"
 
 #include <QFontMetrics>
-#include <QRegularExpressionValidator>
 
 #include "ui/qt_text.h"
 
@@ -9,9 +8,9 @@ namespace kesta::ui {
 
 MaskedEdit::MaskedEdit(int positions, QWidget* parent) : QLineEdit(parent), positions_(positions) {
   setMaxLength(positions);
-  setValidator(
-      new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9F]{0,%1}").arg(positions)), this));
-  setReadOnly(true);
+  setContextMenuPolicy(Qt::NoContextMenu);
+  setAcceptDrops(false);
+  setDragEnabled(false);
   const int digits = fontMetrics().horizontalAdvance(QString(positions, QChar('F')));
   setFixedWidth(digits + 16);
   setText(QString(positions, QChar('F')));
@@ -19,7 +18,25 @@ MaskedEdit::MaskedEdit(int positions, QWidget* parent) : QLineEdit(parent), posi
 
 void MaskedEdit::Show(const MaskedEditModel& model) {
   const QString shown = Q(model.DisplayText());
-  if (text() != shown) setText(shown);
+  if (text() == shown) return;
+  const int caret = cursorPosition();
+  setText(shown);
+  setCursorPosition(caret);
+}
+
+void MaskedEdit::TypeDigit(MaskedEditModel& model, char digit) {
+  std::size_t position = static_cast<std::size_t>(hasSelectedText() ? selectionStart() : cursorPosition());
+  if (position >= model.text.size()) position = model.text.find(' ');
+  if (position == std::string::npos) return;
+  model.text[position] = digit;
+  deselect();
+  setCursorPosition(static_cast<int>(position) + 1);
+}
+
+void MaskedEdit::ClearAll(MaskedEditModel& model) {
+  model.text.assign(static_cast<std::size_t>(model.positions), ' ');
+  deselect();
+  setCursorPosition(0);
 }
 
 QString MaskedEdit::EditMask() const {

@@ -5,7 +5,6 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
-#include <QSignalBlocker>
 #include <QSpinBox>
 
 #include "ui/grid_view.h"
@@ -58,11 +57,6 @@ QCheckBox* PageBuilder::Switch(const std::string& name, SwitchModel FormModel::*
   box->setChecked(model.checked);
   box->setEnabled(model.enabled);
   SetHint(box, hint);
-  // Until the pages edit, a click does not change the switch: it shows the model's state again.
-  QObject::connect(box, &QCheckBox::clicked, box, [box, &model] {
-    const QSignalBlocker quiet(box);
-    box->setChecked(model.checked);
-  });
   binding_.AddSwitch(name, box, field);
   return box;
 }
@@ -72,7 +66,6 @@ QSpinBox* PageBuilder::Spin(const std::string& name, SpinModel FormModel::*field
   auto* box = new QSpinBox(page_);
   box->setRange(model.minimum, model.maximum);
   box->setValue(model.value);
-  box->setReadOnly(true);
   box->setFixedWidth(56);
   binding_.AddSpin(name, box, field);
   return box;

@@ -7,6 +7,7 @@
 #include <QAction>
 #include <QComboBox>
 #include <QMenu>
+#include <QTest>
 #include <memory>
 #include <string>
 #include <vector>
@@ -18,6 +19,13 @@
 
 namespace kesta::ui::testing {
 
+// The placing sounds, recorded instead of played.
+class RecordedSounds final : public SoundSink {
+ public:
+  void Play(Sound sound) override { played.push_back(sound); }
+  std::vector<Sound> played;
+};
+
 class FormTest : public ::testing::Test {
  protected:
   TForm1& Form() {
@@ -28,9 +36,19 @@ class FormTest : public ::testing::Test {
       options.workingDirectory = dir.path();
       options.hooks = dialogs.Hooks();
       options.virtualClock = [] { return std::make_unique<CountingPauseClock>(); };
+      options.sounds = sounds;
       form_ = std::make_unique<TForm1>(std::move(options));
     }
     return *form_;
+  }
+
+  // The window shown and active, so that focus moves as the user sees it.
+  TForm1& ShownForm() {
+    TForm1& form = Form();
+    form.show();
+    form.activateWindow();
+    EXPECT_TRUE(QTest::qWaitForWindowActive(&form));
+    return form;
   }
 
   // The user picks `index` in the type selector.
@@ -55,6 +73,7 @@ class FormTest : public ::testing::Test {
 
   kesta::testing::TempDir dir;
   ScriptedDialogs dialogs;
+  std::shared_ptr<RecordedSounds> sounds = std::make_shared<RecordedSounds>();
   std::vector<PortInfo> ports{{"/dev/ttyS0", ""}, {"/dev/ttyUSB0", "FT232R USB UART"}};
 
  private:

@@ -64,15 +64,17 @@ TEST_F(MainWindowStart, FileActionsAndConversionMenusHoldTheirItemsInOrder) {
                          QString::fromUtf8("в FIM86"), QStringLiteral("toS20"), QStringLiteral("toFIM72M")}));
 }
 
-TEST_F(MainWindowStart, ConfigurationMenuHoldsSoundThenThePortsAsRadioItems) {
+TEST_F(MainWindowStart, ConfigurationMenuHoldsSoundAndVerifyThenThePortsAsRadioItems) {
   const MainMenu& m = Form().Menu();
   EXPECT_EQ(Captions(m.configuration->actions()),
-            QStringList({QString::fromUtf8("Звук"), QStringLiteral("/dev/ttyS0"),
+            QStringList({QString::fromUtf8("Звук"), QString::fromUtf8("Проверять запись"), QStringLiteral("/dev/ttyS0"),
                          QStringLiteral("/dev/ttyUSB0 (FT232R USB UART)"), QString::fromUtf8("Виртуальный адаптер"),
                          QStringLiteral("-"), QString::fromUtf8("Панель виртуального адаптера...")}));
   EXPECT_EQ(m.configuration->menuAction()->statusTip(), QString::fromUtf8("Выбор порта"));
   EXPECT_TRUE(m.N2->isCheckable());
   EXPECT_FALSE(m.N2->isChecked());
+  EXPECT_TRUE(m.VerifyWrites->isCheckable());
+  EXPECT_FALSE(m.VerifyWrites->isChecked());
   for (QAction* item : Form().Ports().Items()) {
     EXPECT_TRUE(item->isCheckable());
     ASSERT_NE(item->actionGroup(), nullptr);
@@ -152,8 +154,9 @@ TEST_F(MainWindowStart, StatusBarShowsTheHintOfTheControlUnderTheMouse) {
 
 TEST_F(MainWindowStart, WithoutSerialPortsTheVirtualAdapterIsChosen) {
   ports.clear();
-  EXPECT_EQ(Captions(Form().Menu().configuration->actions()).mid(0, 2),
-            QStringList({QString::fromUtf8("Звук"), QString::fromUtf8("Виртуальный адаптер")}));
+  EXPECT_EQ(Captions(Form().Menu().configuration->actions()).mid(0, 3),
+            QStringList({QString::fromUtf8("Звук"), QString::fromUtf8("Проверять запись"),
+                         QString::fromUtf8("Виртуальный адаптер")}));
   EXPECT_TRUE(Form().Ports().VirtualChosen());
   EXPECT_TRUE(Form().Ports().VirtualItem()->isChecked());
 }

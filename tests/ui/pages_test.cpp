@@ -35,10 +35,9 @@ TEST_F(Pages, TablesHaveTheFormsColumnWidths) {
   EXPECT_EQ(Control<GridView>("SGrid1")->columnWidth(6), 80);
 }
 
-TEST_F(Pages, TablesAreReadOnlyDisplaysForNow) {
+TEST_F(Pages, TablesNeverOpenAnEditorOfTheirOwn) {
   NewOfType(0);
   EXPECT_EQ(Control<GridView>("SGrid1")->editTriggers(), QAbstractItemView::NoEditTriggers);
-  EXPECT_TRUE(Control<MaskedEdit>("MaskEdit1")->isReadOnly());
 }
 
 TEST_F(Pages, GridModelPassesTheItemModelChecksThroughRefreshes) {
@@ -80,17 +79,6 @@ TEST_F(Pages, ACellTheUserSelectsBecomesTheGridsCursorAndStaysThroughLaterComman
   EXPECT_EQ(form.Core().doc.form.SGrid1.cursorRow, 10);
   form.Menu().N2->trigger();
   EXPECT_EQ(view->currentIndex(), view->Model().index(9, 3));
-}
-
-TEST_F(Pages, SwitchesKeepTheModelsStateWhenClickedUntilThePagesEdit) {
-  TForm1& form = Form();
-  form.show();
-  NewOfType(0);
-  auto* box = Control<QCheckBox>("CB5");
-  const bool before = form.Core().doc.form.CB5.checked;
-  box->click();
-  EXPECT_EQ(box->isChecked(), before);
-  EXPECT_EQ(form.Core().doc.form.CB5.checked, before);
 }
 
 TEST_F(Pages, MaskedEditsShowUnfilledPositionsAsF) {
