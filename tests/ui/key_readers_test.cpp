@@ -1,0 +1,175 @@
+// The key readers on the tool bar over the virtual adapter built into the window: a touched key
+// lands in the current key cell at the next tick of Timer1, chip commands stop a running capture,
+// the sounds follow "Звук", and "Печать" and "Проверять запись" from the menus.
+
+#include "ui/key_readers.h"
+
+#include <QTimer>
+
+#include "form_fixture.h"
+#include "keydb/encodings.h"
+#include "sim/virtual_adapter.h"
+#include "ui/grid_view.h"
+#include "ui/port_menu.h"
+#include "ui/virtual_adapter_panel.h"
+
+namespace kesta::ui::testing {
+namespace {
+
+class KeyReadersTest : public FormTest {
+ protected:
+  // Type 0 on the virtual adapter, the cursor on the first key cell of apartment 0.
+  GridView* Type0OnTheVirtualAdapter() {
+    TForm1& form = Form();
+    form.Ports().VirtualItem()->trigger();
+    form.AdapterPanel().hide();
+    NewOfType(0);
+    auto* grid = Control<GridView>("SGrid1");
+    const QModelIndex cell = grid->Model().index(0, 1);
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->visualRect(cell).center());
+    return grid;
+  }
+};
+
+TEST_F(KeyReadersTest, ATouchedKeyLandsInTheCurrentCellAtTheNextTickAndOnlyOnce) {
+  TForm1& form = Form();
+  GridView* grid = Type0OnTheVirtualAdapter();
+  QAction* reader = form.Tools().ToolButton5;
+  ASSERT_TRUE(reader->isEnabled());
+  reader->trigger();
+  EXPECT_TRUE(reader->isChecked());
+  EXPECT_TRUE(form.Core().capture.ToolButton5Down);
+  EXPECT_TRUE(form.Readers().Timer1().isActive());
+  EXPECT_EQ(form.Readers().Timer1().interval(), 500);
+
+  form.Timer1Timer();  // nothing touched yet
+  EXPECT_EQ(form.Core().doc.db.KeyTable[0], kEmptySlot);
+
+  form.Adapter().TouchKey({0x0C, 0x0B, 0x0A});
+  form.Timer1Timer();
+  EXPECT_EQ(form.Core().doc.db.KeyTable[0], 0xFF0A0B0Cu);
+  EXPECT_EQ(grid->Model().index(0, 1).data().toString(), QStringLiteral("0A 0B 0C"));
+  EXPECT_EQ(grid->currentIndex(), grid->Model().index(0, 2)) << "the cursor moves on";
+  EXPECT_TRUE(form.Core().DataModified);
+
+  form.Core().DataModified = false;
+  form.Adapter().TouchKey({0x0C, 0x0B, 0x0A});
+  form.Timer1Timer();
+  EXPECT_EQ(form.Core().doc.db.KeyTable[1], kEmptySlot);
+  EXPECT_EQ(grid->currentIndex(), grid->Model().index(0, 2));
+  EXPECT_FALSE(form.Core().DataModified);
+  EXPECT_TRUE(sounds->played.empty()) << "the sound is off";
+  EXPECT_TRUE(form.Readers().Timer1().isActive());
+
+  reader->trigger();
+  EXPECT_FALSE(reader->isChecked());
+  EXPECT_FALSE(form.Readers().Timer1().isActive());
+  EXPECT_FALSE(form.Core().capture.Timer1Enabled);
+}
+
+TEST_F(KeyReadersTest, WithTheSoundOnAPlacedKeyAndARefusedOneSound) {
+  TForm1& form = Form();
+  Type0OnTheVirtualAdapter();
+  form.Menu().N2->trigger();
+  ASSERT_TRUE(form.Core().SoundEnabled);
+  form.Tools().ToolButton5->trigger();
+  for (int i = 0; i < 2; ++i) {
+    form.Adapter().TouchKey({0x01, 0x02, 0x03});
+    form.Timer1Timer();
+  }
+  EXPECT_EQ(sounds->played, (std::vector<Sound>{Sound::Ok, Sound::Error}));
+}
+
+TEST_F(KeyReadersTest, OnlyOneReaderRunsAtATime) {
+  TForm1& form = Form();
+  Type0OnTheVirtualAdapter();
+  form.Tools().ToolButton5->trigger();
+  form.Tools().ToolButton6->trigger();
+  EXPECT_FALSE(form.Tools().ToolButton6->isChecked());
+  EXPECT_TRUE(form.Tools().ToolButton5->isChecked());
+  EXPECT_FALSE(form.Adapter().RfidOn());
+}
+
+TEST_F(KeyReadersTest, RfidCardsArePlacedToo) {
+  TForm1& form = Form();
+  Type0OnTheVirtualAdapter();
+  form.Tools().ToolButton6->trigger();
+  EXPECT_TRUE(form.Tools().ToolButton6->isChecked());
+  EXPECT_TRUE(form.Adapter().RfidOn());
+  ASSERT_TRUE(form.Adapter().PresentCard({0x21, 0x22, 0x23}));
+  form.Timer1Timer();
+  EXPECT_EQ(form.Core().doc.db.KeyTable[0], 0xFF232221u);
+  form.Tools().ToolButton6->trigger();
+  EXPECT_FALSE(form.Adapter().RfidOn()) << "switching off stops the reader";
+}
+
+TEST_F(KeyReadersTest, AChipCommandStopsTheRunningCapture) {
+  TForm1& form = Form();
+  Type0OnTheVirtualAdapter();
+  form.Tools().ToolButton5->trigger();
+  ASSERT_TRUE(form.Tools().ToolButton5->isChecked());
+  form.Menu().N24c163->trigger();
+  EXPECT_EQ(dialogs.BoxTexts(), QStringList({QString::fromUtf8("Запись микросхемы завершена")}));
+  EXPECT_FALSE(form.Tools().ToolButton5->isChecked());
+  EXPECT_FALSE(form.Core().capture.Timer1Enabled);
+  EXPECT_FALSE(form.Readers().Timer1().isActive());
+}
+
+TEST_F(KeyReadersTest, ClosingTheWindowStopsTheTimer) {
+  TForm1& form = Form();
+  Type0OnTheVirtualAdapter();
+  form.Tools().ToolButton5->trigger();
+  form.Core().DataModified = false;
+  EXPECT_TRUE(form.close());
+  EXPECT_FALSE(form.Readers().Timer1().isActive());
+  EXPECT_FALSE(form.Core().capture.Timer1Enabled);
+}
+
+TEST_F(KeyReadersTest, VerifyWritesReadsTheWrittenChipBack) {
+  TForm1& form = Form();
+  form.Ports().VirtualItem()->trigger();
+  form.AdapterPanel().hide();
+  NewOfType(0);
+  QAction* verify = form.Menu().VerifyWrites;
+  verify->trigger();
+  EXPECT_TRUE(verify->isChecked());
+  EXPECT_TRUE(form.Core().verifyWrites);
+  form.Menu().N24c163->trigger();
+  ASSERT_EQ(dialogs.boxes.size(), 1u);
+  EXPECT_TRUE(dialogs.boxes[0].text.contains(QString::fromUtf8("Проверка записи: прочитанное совпадает с записанным.")))
+      << dialogs.boxes[0].text.toStdString();
+  verify->trigger();
+  EXPECT_FALSE(form.Core().verifyWrites);
+  form.Menu().N24c163->trigger();
+  ASSERT_EQ(dialogs.boxes.size(), 2u);
+  EXPECT_EQ(dialogs.boxes[1].text, QString::fromUtf8("Запись микросхемы завершена"));
+}
+
+TEST_F(KeyReadersTest, PrintWritesTheType6ReportAndHandsItToTheViewer) {
+  TForm1& form = Form();
+  NewOfType(6);
+  form.Menu().N4->trigger();
+  ASSERT_EQ(dialogs.openedUrls.size(), 1u);
+  EXPECT_EQ(std::filesystem::path(dialogs.openedUrls[0].toLocalFile().toStdString()), dir / "report.txt");
+  const std::vector<std::uint8_t> bytes = kesta::testing::ReadBytes(dir / "report.txt");
+  const std::string text(bytes.begin(), bytes.end());
+  ASSERT_FALSE(text.empty());
+  std::vector<std::string> lines;
+  std::size_t start = 0;
+  for (std::size_t end; (end = text.find('\n', start)) != std::string::npos; start = end + 1) {
+    ASSERT_GT(end, start) << "every line ends in CR LF";
+    EXPECT_EQ(text[end - 1], '\r') << "line " << lines.size() + 1;
+    lines.push_back(text.substr(start, end - 1 - start));
+  }
+  std::vector<std::string> numbers;
+  for (const std::string& line : lines)
+    if (!line.empty() && line[0] >= '0' && line[0] <= '9') numbers.push_back(line.substr(0, line.find('\t')));
+  std::vector<std::string> expected;
+  for (int n = 1; n <= 200; ++n) expected.push_back(n < 10 ? "0" + std::to_string(n) : std::to_string(n));
+  EXPECT_EQ(numbers, expected);
+  // The header's "№" in Windows-1251.
+  EXPECT_NE(text.find('\xB9'), std::string::npos);
+}
+
+}  // namespace
+}  // namespace kesta::ui::testing
