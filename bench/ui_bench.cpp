@@ -7,6 +7,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
+#include <QTest>
 #include <random>
 
 #include "link/pause_clock.h"
@@ -68,6 +69,23 @@ void BM_RenderAndPaintSGrid9(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_RenderAndPaintSGrid9)->Unit(benchmark::kMillisecond);
+
+// One typed key in SGrid9, pressed and released, each event through the editing rules and the
+// window drawn again, then the table painted: what a user waits for per keystroke.
+void BM_KeystrokeInSGrid9(benchmark::State& state) {
+  Type6Window window;
+  window.form.Core().PageControl1Change();
+  window.form.Render();
+  window.grid->setFocus();
+  const QModelIndex cell = window.grid->Model().index(99, 5);
+  QTest::mouseClick(window.grid->viewport(), Qt::LeftButton, {}, window.grid->visualRect(cell).center());
+  for (auto _ : state) {
+    QTest::keyClick(window.grid, Qt::Key_Right);
+    QTest::keyClick(window.grid, Qt::Key_Left);
+    window.grid->viewport()->repaint();
+  }
+}
+BENCHMARK(BM_KeystrokeInSGrid9)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 }  // namespace kesta::ui
