@@ -1,0 +1,21 @@
+// The placing sounds on the desktop: the wave files sit next to the program.
+
+#include <gtest/gtest.h>
+
+#include <QFileInfo>
+
+#include "ui/qt_sounds.h"
+
+namespace kesta::ui::testing {
+namespace {
+
+TEST(QtSounds, TheWaveFilesAreFoundNextToTheProgram) {
+  for (const char* name : {kSoundOkFile, kSoundErrorFile}) {
+    const QFileInfo file(QtSoundSink::SoundFile(name));
+    EXPECT_TRUE(file.isFile()) << file.filePath().toStdString();
+    EXPECT_GT(file.size(), 44) << "more than a wave header";
+  }
+}
+
+}  // namespace
+}  // namespace kesta::ui::testing
