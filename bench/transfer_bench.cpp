@@ -97,10 +97,10 @@ void BM_ReadBlockExchange(benchmark::State& state) {
 // A whole-chip read through the chip engine, as the window runs it.
 void BM_ChipRead(benchmark::State& state, ChipKind chip, IntercomType type, const char* simChip) {
   Rig rig(simChip);
-  const ReadSpec& spec = *ReadSpecOf(chip);
-  double minimum = spec.blocks * (kFramePauses + spec.blockSize + 1) * kCharMs;
-  if (spec.stopAfterLastBlock) minimum += kFramePauses * kCharMs;
-  const double line = minimum + (spec.blocks + (spec.stopAfterLastBlock ? 1 : 0)) * 2 * kCharMs;
+  const ReadSpec& chipRow = *ReadSpecOf(chip);
+  double minimum = chipRow.blocks * (kFramePauses + chipRow.blockSize + 1) * kCharMs;
+  if (chipRow.stopAfterLastBlock) minimum += kFramePauses * kCharMs;
+  const double line = minimum + (chipRow.blocks + (chipRow.stopAfterLastBlock ? 1 : 0)) * 2 * kCharMs;
   Measure(state, minimum, line, [&] {
     ChipContext context{rig.port, rig.exchange,     rig.clock,
                         rig.ui,   rig.sim.Device(), std::filesystem::temp_directory_path()};
@@ -113,13 +113,13 @@ void BM_ChipRead(benchmark::State& state, ChipKind chip, IntercomType type, cons
 // A whole-chip write: the reader stop and adapter check with their pauses, then the blocks.
 void BM_ChipWrite(benchmark::State& state, ChipKind chip, IntercomType type, const char* simChip) {
   Rig rig(simChip);
-  const WriteSpec& spec = *WriteSpecOf(chip);
-  const int perBlock = kFramePauses + spec.blockSize + 3;  // a pause after each data byte, three after the sum
-  double minimum = spec.blocks * (perBlock + 1) * kCharMs + kFramePauses * kCharMs;  // blocks, closing stop
-  if (spec.alwaysStopCapture) minimum += (kFramePauses + spec.stopAnswerLength) * kCharMs;
-  if (spec.checkAdapter) minimum += (kFramePauses + 1) * kCharMs;
-  minimum += static_cast<double>(spec.pauseAfterStop.count() + spec.pauseAfterCheck.count());
-  const double line = minimum + spec.blocks * (spec.blockSize + 3) * kCharMs;
+  const WriteSpec& chipRow = *WriteSpecOf(chip);
+  const int perBlock = kFramePauses + chipRow.blockSize + 3;  // a pause after each data byte, three after the sum
+  double minimum = chipRow.blocks * (perBlock + 1) * kCharMs + kFramePauses * kCharMs;  // blocks, closing stop
+  if (chipRow.alwaysStopCapture) minimum += (kFramePauses + chipRow.stopAnswerLength) * kCharMs;
+  if (chipRow.checkAdapter) minimum += (kFramePauses + 1) * kCharMs;
+  minimum += static_cast<double>(chipRow.pauseAfterStop.count() + chipRow.pauseAfterCheck.count());
+  const double line = minimum + chipRow.blocks * (chipRow.blockSize + 3) * kCharMs;
   Measure(state, minimum, line, [&] {
     ChipContext context{rig.port, rig.exchange,     rig.clock,
                         rig.ui,   rig.sim.Device(), std::filesystem::temp_directory_path()};

@@ -93,32 +93,33 @@ ChipResult VerifyWrite(ChipContext& context, ChipKind chip, std::span<const std:
 }  // namespace
 
 ChipOutcome ReadChip(ChipContext& context, ChipKind chip, Document& doc) {
-  const ReadSpec* spec = ReadSpecOf(chip);
+  const ReadSpec* chipRow = ReadSpecOf(chip);
   const auto handOver = HandOverOf(chip, doc.selection.type);
-  if (!spec || !handOver) return {ChipResult::NotOffered};
+  if (!chipRow || !handOver) return {ChipResult::NotOffered};
 
   StopReadersIfOn(context, 0);
   if (!OpenChosenPort(context)) return {ChipResult::PortFailed};
-  const std::filesystem::path image = ImagePath(context, spec->imageFile);
-  if (!WriteImageFile(context, spec->imageFile, {})) {
+  const std::filesystem::path image = ImagePath(context, chipRow->imageFile);
+  if (!WriteImageFile(context, chipRow->imageFile, {})) {
     context.port.Close();
     return {ChipResult::FileFailed};
   }
-  context.ui.GaugeStart(spec->Size());
-  const RunReport report = ReadBlocks(context, spec->command, spec->blocks, spec->blockSize, spec->waitMode);
+  context.ui.GaugeStart(chipRow->Size());
+  const RunReport report =
+      ReadBlocks(context, chipRow->command, chipRow->blocks, chipRow->blockSize, chipRow->waitMode);
   if (report.status != BlockStatus::Accepted) {
-    DeleteImageFile(context, spec->imageFile);
+    DeleteImageFile(context, chipRow->imageFile);
     context.port.Close();
     context.ui.GaugeHide();
     if (report.status == BlockStatus::Cancelled) return {ChipResult::Cancelled};
-    ShowError(context, report.status == BlockStatus::Silent && spec->silenceHasOwnMessage ? kNoAnswer : kReadFailed,
+    ShowError(context, report.status == BlockStatus::Silent && chipRow->silenceHasOwnMessage ? kNoAnswer : kReadFailed,
               kErrorCaption);
     return {ChipResult::TransferFailed};
   }
-  if (spec->stopAfterLastBlock) context.exchange.RunExchange(CmdStop, {}, 0, WaitMode::Plain);
+  if (chipRow->stopAfterLastBlock) context.exchange.RunExchange(CmdStop, {}, 0, WaitMode::Plain);
   context.port.Close();
   context.ui.GaugeHide();
-  if (!WriteImageFile(context, spec->imageFile, report.bytes)) return {ChipResult::FileFailed};
+  if (!WriteImageFile(context, chipRow->imageFile, report.bytes)) return {ChipResult::FileFailed};
 
   const auto ask = [&context] {
     return context.ui.ShowMessage(kIntegrityQuestionText, kIntegrityQuestionCaption, Buttons::OkCancel, Icon::None) ==
@@ -129,39 +130,39 @@ ChipOutcome ReadChip(ChipContext& context, ChipKind chip, Document& doc) {
   if (handOver->thenToFim72M) ConvertDocument(doc, Conversion::toFIM72M);
   doc.form.pagesVisible = true;
   ShowSelectedPage(doc);
-  DeleteImageFile(context, spec->imageFile);
-  return {ChipResult::Done, spec->setsDataModified};
+  DeleteImageFile(context, chipRow->imageFile);
+  return {ChipResult::Done, chipRow->setsDataModified};
 }
 
 ChipOutcome WriteChip(ChipContext& context, ChipKind chip, Document& doc) {
-  const WriteSpec* spec = WriteSpecOf(chip);
+  const WriteSpec* chipRow = WriteSpecOf(chip);
   const auto layout = StoreLayoutOf(chip, doc.selection.type);
-  if (!spec || !layout) return {ChipResult::NotOffered};
+  if (!chipRow || !layout) return {ChipResult::NotOffered};
 
   const Image image = InfoOf(*layout).store(doc.db);
-  if (!WriteImageFile(context, spec->imageFile, image)) return {ChipResult::FileFailed};
-  if (spec->alwaysStopCapture) {
+  if (!WriteImageFile(context, chipRow->imageFile, image)) return {ChipResult::FileFailed};
+  if (chipRow->alwaysStopCapture) {
     CaptureState none;
-    StopCapture(context.exchange, context.capture ? *context.capture : none, spec->stopAnswerLength);
+    StopCapture(context.exchange, context.capture ? *context.capture : none, chipRow->stopAnswerLength);
   } else {
-    StopReadersIfOn(context, spec->stopAnswerLength);
+    StopReadersIfOn(context, chipRow->stopAnswerLength);
   }
-  if (spec->pauseAfterStop.count() > 0) context.clock.Sleep(spec->pauseAfterStop);
+  if (chipRow->pauseAfterStop.count() > 0) context.clock.Sleep(chipRow->pauseAfterStop);
   if (!OpenChosenPort(context)) return {ChipResult::PortFailed};
-  if (spec->checkAdapter) {
+  if (chipRow->checkAdapter) {
     if (!CheckAdapter(context.exchange)) {
       context.port.Close();
       ShowError(context, kCheckAdapterFailedText, kCheckAdapterFailedCaption);
-      DeleteImageFile(context, spec->imageFile);
+      DeleteImageFile(context, chipRow->imageFile);
       return {ChipResult::TransferFailed};
     }
-    if (spec->pauseAfterCheck.count() > 0) context.clock.Sleep(spec->pauseAfterCheck);
+    if (chipRow->pauseAfterCheck.count() > 0) context.clock.Sleep(chipRow->pauseAfterCheck);
   }
 
-  context.ui.GaugeStart(spec->Size());
-  const RunReport report = WriteBlocks(context, spec->command, spec->blocks, spec->blockSize, image);
+  context.ui.GaugeStart(chipRow->Size());
+  const RunReport report = WriteBlocks(context, chipRow->command, chipRow->blocks, chipRow->blockSize, image);
   if (report.status != BlockStatus::Accepted) {
-    if (!spec->keepImageAfterFailure) DeleteImageFile(context, spec->imageFile);
+    if (!chipRow->keepImageAfterFailure) DeleteImageFile(context, chipRow->imageFile);
     context.port.Close();
     context.ui.GaugeHide();
     if (report.status == BlockStatus::Cancelled) return {ChipResult::Cancelled};
@@ -172,25 +173,25 @@ ChipOutcome WriteChip(ChipContext& context, ChipKind chip, Document& doc) {
   context.port.Close();
 
   // What went to the chip: the image cut or padded with 0xFF to the chip's size.
-  std::vector<std::uint8_t> sent(static_cast<std::size_t>(spec->Size()), 0xFF);
+  std::vector<std::uint8_t> sent(static_cast<std::size_t>(chipRow->Size()), 0xFF);
   std::copy_n(image.begin(), std::min(image.size(), sent.size()), sent.begin());
   if (context.verifyWrites) {
     context.ui.GaugeHide();
     const ChipResult verified = VerifyWrite(context, chip, sent);
-    DeleteImageFile(context, spec->imageFile);
+    DeleteImageFile(context, chipRow->imageFile);
     if (verified != ChipResult::Done) return {verified};
     context.ui.ShowMessage(std::string(kWriteDone) + "\n" + kVerifyPassed, kMessageCaption, Buttons::Ok, Icon::None);
     return {ChipResult::Done};
   }
   context.ui.ShowMessage(kWriteDone, kMessageCaption, Buttons::Ok, Icon::None);
   context.ui.GaugeHide();
-  DeleteImageFile(context, spec->imageFile);
+  DeleteImageFile(context, chipRow->imageFile);
   return {ChipResult::Done};
 }
 
 ChipOutcome CopyChip(ChipContext& context, ChipKind chip) {
-  const CopySpec* spec = CopySpecOf(chip);
-  if (!spec) return {ChipResult::NotOffered};
+  const CopySpec* chipRow = CopySpecOf(chip);
+  if (!chipRow) return {ChipResult::NotOffered};
   if (context.ui.ShowMessage(kInsertSource, kMessageCaption, Buttons::OkCancel, Icon::None) != Answer::Ok)
     return {ChipResult::Cancelled};
   if (context.capture && context.capture->ReaderOn()) {
@@ -199,30 +200,30 @@ ChipOutcome CopyChip(ChipContext& context, ChipKind chip) {
   }
   if (!OpenChosenPort(context)) return {ChipResult::PortFailed};
   auto fail = [&](ChipResult result, const char* text, const char* caption) {
-    DeleteImageFile(context, spec->copyFile);
+    DeleteImageFile(context, chipRow->copyFile);
     context.ui.GaugeHide();
     context.port.Close();
     if (text) ShowError(context, text, caption);
     return ChipOutcome{result};
   };
-  if (!WriteImageFile(context, spec->copyFile, {})) {
+  if (!WriteImageFile(context, chipRow->copyFile, {})) {
     context.port.Close();
     return {ChipResult::FileFailed};
   }
-  context.ui.GaugeStart(spec->Size());
+  context.ui.GaugeStart(chipRow->Size());
   const RunReport read =
-      ReadBlocks(context, spec->readCommand, spec->readBlocks, spec->readBlockSize, WaitMode::Pumping);
+      ReadBlocks(context, chipRow->readCommand, chipRow->readBlocks, chipRow->readBlockSize, WaitMode::Pumping);
   if (read.status == BlockStatus::Cancelled) return fail(ChipResult::Cancelled, nullptr, nullptr);
   if (read.status != BlockStatus::Accepted) return fail(ChipResult::TransferFailed, kReadFailed, kErrorCaption);
-  if (!WriteImageFile(context, spec->copyFile, read.bytes)) return fail(ChipResult::FileFailed, nullptr, nullptr);
-  if (spec->reopenPortToWrite) context.port.Close();
+  if (!WriteImageFile(context, chipRow->copyFile, read.bytes)) return fail(ChipResult::FileFailed, nullptr, nullptr);
+  if (chipRow->reopenPortToWrite) context.port.Close();
 
   if (context.ui.ShowMessage(kInsertTarget, kMessageCaption, Buttons::OkCancel, Icon::None) != Answer::Ok)
     return fail(ChipResult::Cancelled, nullptr, nullptr);
-  if (spec->reopenPortToWrite && !OpenChosenPort(context)) return fail(ChipResult::PortFailed, nullptr, nullptr);
+  if (chipRow->reopenPortToWrite && !OpenChosenPort(context)) return fail(ChipResult::PortFailed, nullptr, nullptr);
   context.ui.GaugeProgress(0);
   const RunReport written =
-      WriteBlocks(context, spec->writeCommand, spec->writeBlocks, spec->writeBlockSize, read.bytes);
+      WriteBlocks(context, chipRow->writeCommand, chipRow->writeBlocks, chipRow->writeBlockSize, read.bytes);
   if (written.status == BlockStatus::Cancelled) return fail(ChipResult::Cancelled, nullptr, nullptr);
   if (written.status != BlockStatus::Accepted)
     return fail(ChipResult::TransferFailed, kWriteFailed, kWriteErrorCaption);
@@ -230,7 +231,7 @@ ChipOutcome CopyChip(ChipContext& context, ChipKind chip) {
   context.ui.ShowMessage(kCopyDone, kMessageCaption, Buttons::Ok, Icon::None);
   context.ui.GaugeHide();
   context.port.Close();
-  DeleteImageFile(context, spec->copyFile);
+  DeleteImageFile(context, chipRow->copyFile);
   return {ChipResult::Done};
 }
 

@@ -27,10 +27,10 @@ constexpr CopySpec kCopies[] = {
     {ChipKind::DS1996, CmdReadDS, 32, 256, CmdWriteDS, 256, 32, "~devDS19xx.tmp", true},
 };
 
-template <typename Spec, std::size_t N>
-const Spec* Find(const Spec (&table)[N], ChipKind chip) {
-  for (const Spec& spec : table)
-    if (spec.chip == chip) return &spec;
+template <typename Row, std::size_t N>
+const Row* Find(const Row (&table)[N], ChipKind chip) {
+  for (const Row& chipRow : table)
+    if (chipRow.chip == chip) return &chipRow;
   return nullptr;
 }
 

@@ -2,7 +2,7 @@
 
 namespace kesta::cli {
 
-std::optional<Arguments> ParseArguments(const std::vector<std::string>& words, const OptionSpec& spec,
+std::optional<Arguments> ParseArguments(const std::vector<std::string>& words, const OptionSpec& optionTable,
                                         std::string& error) {
   Arguments args;
   for (std::size_t i = 0; i < words.size(); ++i) {
@@ -15,9 +15,9 @@ std::optional<Arguments> ParseArguments(const std::vector<std::string>& words, c
       error = "параметр указан дважды: " + word;
       return std::nullopt;
     }
-    if (spec.flags.count(word)) {
+    if (optionTable.flags.count(word)) {
       args.flags.insert(word);
-    } else if (spec.withValue.count(word)) {
+    } else if (optionTable.withValue.count(word)) {
       if (i + 1 >= words.size()) {
         error = "нет значения у параметра " + word;
         return std::nullopt;

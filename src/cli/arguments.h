@@ -30,7 +30,7 @@ struct Arguments {
 
 // Parses `words`; on an unknown option, a missing value or a repeated option it returns nothing
 // and says why in `error`.
-std::optional<Arguments> ParseArguments(const std::vector<std::string>& words, const OptionSpec& spec,
+std::optional<Arguments> ParseArguments(const std::vector<std::string>& words, const OptionSpec& optionTable,
                                         std::string& error);
 
 }  // namespace kesta::cli

@@ -115,8 +115,8 @@ int CommandRead(const std::vector<std::string>& words, std::ostream& err) {
 }
 
 int CommandWrite(const std::vector<std::string>& words, std::ostream& err) {
-  OptionSpec spec{{"--port", "--chip", "--type", "--on-integrity-error"}, {"--verify", "--ds1995"}};
-  const Arguments args = Parse(words, spec, 1);
+  OptionSpec optionTable{{"--port", "--chip", "--type", "--on-integrity-error"}, {"--verify", "--ds1995"}};
+  const Arguments args = Parse(words, optionTable, 1);
   const InputOptions options = ReadInputOptions(args);
   const ChipKind chip = ChipOf(args);
   const std::string port = PortOf(args);

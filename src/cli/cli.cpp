@@ -57,9 +57,9 @@ int CommandNew(const std::vector<std::string>& words) {
 }
 
 int CommandConvert(const std::vector<std::string>& words, std::ostream& err) {
-  OptionSpec spec{kInputOptions, {"--ds1995"}};
-  spec.withValue.insert("--to-type");
-  const Arguments args = Parse(words, spec, 2);
+  OptionSpec optionTable{kInputOptions, {"--ds1995"}};
+  optionTable.withValue.insert("--to-type");
+  const Arguments args = Parse(words, optionTable, 2);
   const InputOptions options = ReadInputOptions(args);
   FormatOf(args.positional[1]);
   std::optional<Conversion> conversion;
@@ -74,9 +74,9 @@ int CommandConvert(const std::vector<std::string>& words, std::ostream& err) {
 }
 
 int CommandReport(const std::vector<std::string>& words, std::ostream& err) {
-  OptionSpec spec{kInputOptions, {"--ds1995"}};
-  spec.withValue.insert("-o");
-  const Arguments args = Parse(words, spec, 1);
+  OptionSpec optionTable{kInputOptions, {"--ds1995"}};
+  optionTable.withValue.insert("-o");
+  const Arguments args = Parse(words, optionTable, 1);
   const Document doc = OpenInput(args.positional[0], ReadInputOptions(args), err);
   const fs::path output = args.Value("-o").value_or(std::string(kReportFileName));
   const std::string bytes = ReportFileBytes(doc.form, doc.selection.type);
@@ -87,9 +87,9 @@ int CommandReport(const std::vector<std::string>& words, std::ostream& err) {
 }
 
 int CommandFillCodes(const std::vector<std::string>& words, std::ostream& err) {
-  OptionSpec spec{kInputOptions, {"--ds1995"}};
-  spec.withValue.insert("--seed");
-  const Arguments args = Parse(words, spec, 2);
+  OptionSpec optionTable{kInputOptions, {"--ds1995"}};
+  optionTable.withValue.insert("--seed");
+  const Arguments args = Parse(words, optionTable, 2);
   const InputOptions options = ReadInputOptions(args);
   FormatOf(args.positional[1]);
   std::optional<std::uint64_t> seed;

@@ -83,9 +83,9 @@ void SaveOutput(Document& doc, const fs::path& path) {
   if (problem) Fail(kFileProblem, problem->Message());
 }
 
-Arguments Parse(const std::vector<std::string>& words, const OptionSpec& spec, std::size_t positional) {
+Arguments Parse(const std::vector<std::string>& words, const OptionSpec& optionTable, std::size_t positional) {
   std::string error;
-  auto args = ParseArguments(words, spec, error);
+  auto args = ParseArguments(words, optionTable, error);
   if (!args) Fail(kUsage, error);
   if (args->positional.size() != positional)
     Fail(kUsage,

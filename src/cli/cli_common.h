@@ -40,7 +40,7 @@ Document OpenInput(const std::filesystem::path& path, const InputOptions& option
 void SaveOutput(Document& doc, const std::filesystem::path& path);
 
 // Parses the command's words; `positional` files are expected.
-Arguments Parse(const std::vector<std::string>& words, const OptionSpec& spec, std::size_t positional);
+Arguments Parse(const std::vector<std::string>& words, const OptionSpec& optionTable, std::size_t positional);
 
 // The options every command that opens an input file takes.
 extern const std::set<std::string> kInputOptions;

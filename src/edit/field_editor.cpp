@@ -86,8 +86,8 @@ bool& EditedOf(const EditContext& context, const FieldRules& rules) {
 }
 
 const SwitchSpec* FindSwitch(std::span<const SwitchSpec> specs, std::string_view box) {
-  for (const SwitchSpec& spec : specs)
-    if (spec.name == box) return &spec;
+  for (const SwitchSpec& switchRow : specs)
+    if (switchRow.name == box) return &switchRow;
   return nullptr;
 }
 
@@ -136,21 +136,21 @@ const SwitchSpec* SwitchSpecOf(std::string_view box) {
        {std::span<const SwitchSpec>(kType01Switches), std::span<const SwitchSpec>(kType3Switches),
         std::span<const SwitchSpec>(kType5Switches), std::span<const SwitchSpec>(kType5Ds1995Switches),
         std::span<const SwitchSpec>(kType6Switches)})
-    if (const SwitchSpec* spec = FindSwitch(specs, box)) return spec;
+    if (const SwitchSpec* switchRow = FindSwitch(specs, box)) return switchRow;
   return nullptr;
 }
 
-void SwitchClick(const EditContext& context, const SwitchSpec& spec) {
-  SwitchModel& box = context.form.*spec.box;
+void SwitchClick(const EditContext& context, const SwitchSpec& switchRow) {
+  SwitchModel& box = context.form.*switchRow.box;
   if (box.checked)
-    context.db.ConfigFlags = static_cast<std::uint8_t>(context.db.ConfigFlags | spec.mask);
+    context.db.ConfigFlags = static_cast<std::uint8_t>(context.db.ConfigFlags | switchRow.mask);
   else
-    context.db.ConfigFlags = static_cast<std::uint8_t>(context.db.ConfigFlags & ~spec.mask);
+    context.db.ConfigFlags = static_cast<std::uint8_t>(context.db.ConfigFlags & ~switchRow.mask);
   context.dataModified = true;
-  box.caption = std::string(spec.ClickCaption(box.checked));
+  box.caption = std::string(switchRow.ClickCaption(box.checked));
   // The list organisation decides whether the sound switch can be used.
-  if (spec.box == &FormModel::CheckBox9) context.form.CheckBox11.enabled = box.checked;
-  if (spec.box == &FormModel::CheckBox1) context.form.CheckBox2.enabled = box.checked;
+  if (switchRow.box == &FormModel::CheckBox9) context.form.CheckBox11.enabled = box.checked;
+  if (switchRow.box == &FormModel::CheckBox1) context.form.CheckBox2.enabled = box.checked;
 }
 
 void SpinChange(const EditContext& context, std::string_view spin, int value) {

@@ -35,7 +35,7 @@ void FieldKeyUp(const EditContext& context, const FieldRules& rules, int key);
 void FieldExit(const EditContext& context, const FieldRules& rules);
 
 // A switch clicked (or set to another state by a show): its bit, its caption, the data modified.
-void SwitchClick(const EditContext& context, const SwitchSpec& spec);
+void SwitchClick(const EditContext& context, const SwitchSpec& switchRow);
 const SwitchSpec* SwitchSpecOf(std::string_view box);
 
 // Spin boxes by name ("CSpinEdit1".."CSpinEdit4"): the value is stored in its field.

@@ -66,10 +66,10 @@ ShowOutcome ShowType01Page(KeyDatabase& db, IntercomType type, FormModel& form) 
   const bool switchesShown = type != IntercomType::Fim71;
   form.GroupBox3Visible = switchesShown;
   ShowOutcome outcome;
-  for (const SwitchSpec& spec : kType01Switches) {
-    if (spec.box == &FormModel::CB4) continue;
-    (form.*spec.box).visible = switchesShown;
-    if (switchesShown) outcome.switchClicked |= ShowSwitch(spec, db.ConfigFlags, form);
+  for (const SwitchSpec& switchRow : kType01Switches) {
+    if (switchRow.box == &FormModel::CB4) continue;
+    (form.*switchRow.box).visible = switchesShown;
+    if (switchesShown) outcome.switchClicked |= ShowSwitch(switchRow, db.ConfigFlags, form);
   }
   form.focus = "MaskEdit1";
   return outcome;

@@ -156,18 +156,18 @@ void FillSpecialKeyTable(const SpecialKeyGrid& geometry, const KeyDatabase& db, 
   }
 }
 
-bool ShowSwitch(const SwitchSpec& spec, std::uint8_t flags, FormModel& form) {
-  SwitchModel& box = form.*spec.box;
-  const bool checked = (flags & spec.mask) != 0;
+bool ShowSwitch(const SwitchSpec& switchRow, std::uint8_t flags, FormModel& form) {
+  SwitchModel& box = form.*switchRow.box;
+  const bool checked = (flags & switchRow.mask) != 0;
   const bool changed = box.checked != checked;
   box.checked = checked;
-  box.caption = std::string(checked ? spec.captionSet : spec.captionClear);
+  box.caption = std::string(checked ? switchRow.captionSet : switchRow.captionClear);
   return changed;
 }
 
 bool ShowSwitches(std::span<const SwitchSpec> specs, std::uint8_t flags, FormModel& form) {
   bool changed = false;
-  for (const SwitchSpec& spec : specs) changed |= ShowSwitch(spec, flags, form);
+  for (const SwitchSpec& switchRow : specs) changed |= ShowSwitch(switchRow, flags, form);
   return changed;
 }
 

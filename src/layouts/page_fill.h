@@ -37,7 +37,7 @@ struct SwitchSpec {
 
 // Sets the box from its bit and its caption; true when the state changed (the box's click handler
 // then ran, which marks the data modified).
-bool ShowSwitch(const SwitchSpec& spec, std::uint8_t flags, FormModel& form);
+bool ShowSwitch(const SwitchSpec& switchRow, std::uint8_t flags, FormModel& form);
 // Sets every switch of `specs` in order; true when any of them changed state.
 bool ShowSwitches(std::span<const SwitchSpec> specs, std::uint8_t flags, FormModel& form);
 

@@ -39,7 +39,7 @@ EditBinding::EditBinding(const FormBinding& binding, Apply apply, QObject* paren
     } else if (auto* masked = dynamic_cast<MaskedEdit*>(widget)) {
       BindMasked(name, masked);
     } else if (auto* box = dynamic_cast<QCheckBox*>(widget)) {
-      if (const SwitchSpec* spec = SwitchSpecOf(name)) BindSwitch(box, *spec);
+      if (const SwitchSpec* switchRow = SwitchSpecOf(name)) BindSwitch(box, *switchRow);
     } else if (auto* spin = dynamic_cast<QSpinBox*>(widget)) {
       BindSpin(name, spin);
     } else if (auto* edit = dynamic_cast<QLineEdit*>(widget); edit && (name == "Edit2" || name == "Edit3")) {
@@ -76,12 +76,12 @@ void EditBinding::BindMasterKey(const std::string& name, QLineEdit* edit) {
   edit->installEventFilter(this);
 }
 
-void EditBinding::BindSwitch(QCheckBox* box, const SwitchSpec& spec) {
-  connect(box, &QCheckBox::clicked, this, [this, &spec] {
-    apply_([&spec](const EditContext& context) {
-      SwitchModel& model = context.form.*spec.box;
+void EditBinding::BindSwitch(QCheckBox* box, const SwitchSpec& switchRow) {
+  connect(box, &QCheckBox::clicked, this, [this, &switchRow] {
+    apply_([&switchRow](const EditContext& context) {
+      SwitchModel& model = context.form.*switchRow.box;
       model.checked = !model.checked;
-      SwitchClick(context, spec);
+      SwitchClick(context, switchRow);
     });
   });
 }

@@ -49,7 +49,7 @@ class EditBinding final : public QObject {
   void BindGrid(const std::string& name, GridView* view);
   void BindMasked(const std::string& name, MaskedEdit* edit);
   void BindMasterKey(const std::string& name, QLineEdit* edit);
-  void BindSwitch(QCheckBox* box, const SwitchSpec& spec);
+  void BindSwitch(QCheckBox* box, const SwitchSpec& switchRow);
   void BindSpin(const std::string& name, QSpinBox* box);
 
   bool GridEvent(const Target& target, QEvent* event);

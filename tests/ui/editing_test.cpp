@@ -130,15 +130,15 @@ TEST_F(Editing, DeleteEmptiesAFieldAndAnUnfinishedEntryShowsTheStoredValueAgain)
 TEST_F(Editing, SwitchClickChangesItsBitAndCaption) {
   TForm1& form = ShownForm();
   NewOfType(0);
-  const SwitchSpec& spec = *SwitchSpecOf("CB5");
+  const SwitchSpec& switchRow = *SwitchSpecOf("CB5");
   auto* box = Control<QCheckBox>("CB5");
   const bool before = box->isChecked();
   const std::uint8_t flags = form.Core().doc.db.ConfigFlags;
   box->click();
   EXPECT_EQ(box->isChecked(), !before);
   EXPECT_EQ(form.Core().doc.form.CB5.checked, !before);
-  EXPECT_EQ(form.Core().doc.db.ConfigFlags, static_cast<std::uint8_t>(flags ^ spec.mask));
-  EXPECT_EQ(box->text().toStdString(), std::string(spec.ClickCaption(!before)));
+  EXPECT_EQ(form.Core().doc.db.ConfigFlags, static_cast<std::uint8_t>(flags ^ switchRow.mask));
+  EXPECT_EQ(box->text().toStdString(), std::string(switchRow.ClickCaption(!before)));
   EXPECT_TRUE(form.Core().DataModified);
 }
 
