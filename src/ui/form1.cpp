@@ -127,9 +127,24 @@ void TForm1::ConnectCommands() {
   auto on = [this](QAction* action, std::function<void()> command) {
     connect(action, &QAction::triggered, this, [this, command = std::move(command)] { Run(command); });
   };
-  auto read = [this](ChipKind chip) { return [this, chip] { core_.ReadChipCommand(chip, contextFactory_); }; };
-  auto write = [this](ChipKind chip) { return [this, chip] { core_.WriteChipCommand(chip, contextFactory_); }; };
-  auto copy = [this](ChipKind chip) { return [this, chip] { core_.CopyChipCommand(chip, contextFactory_); }; };
+  auto read = [this](ChipKind chip) {
+    return [this, chip] {
+      readers_->StopBeforeChipCommand();
+      core_.ReadChipCommand(chip, contextFactory_);
+    };
+  };
+  auto write = [this](ChipKind chip) {
+    return [this, chip] {
+      readers_->StopBeforeChipCommand();
+      core_.WriteChipCommand(chip, contextFactory_);
+    };
+  };
+  auto copy = [this](ChipKind chip) {
+    return [this, chip] {
+      readers_->StopBeforeChipCommand();
+      core_.CopyChipCommand(chip, contextFactory_);
+    };
+  };
 
   for (QAction* action : {m.ANew, tools_.ToolButton1}) on(action, [this] { core_.ANewExecute(); });
   for (QAction* action : {m.AOpen, tools_.ToolButton2}) on(action, [this] { core_.MFile_OpenClick(); });

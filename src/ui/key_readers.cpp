@@ -41,6 +41,14 @@ void KeyReaders::WindowClosing() {
   SyncTimer();
 }
 
+void KeyReaders::StopBeforeChipCommand() {
+  if (!link_ || !state_.ReaderOn()) return;
+  const CaptureLink chosen = chosenPort_();
+  if (&chosen.port == &link_->port && chosen.portName == link_->portName) return;
+  StopCapture(link_->exchange, state_, 0);
+  SyncTimer();
+}
+
 void KeyReaders::SyncTimer() {
   if (state_.Timer1Enabled && !timer_->isActive()) timer_->start();
   if (!state_.Timer1Enabled && timer_->isActive()) timer_->stop();

@@ -30,6 +30,11 @@ class KeyReaders final : public QObject {
   // The window closes: the timer stops and the port closes.
   void WindowClosing();
 
+  // A chip command is about to start on the port chosen now. A capture running on another port
+  // (the user chose a different one meanwhile) is stopped there first; on the same port the
+  // command stops it itself.
+  void StopBeforeChipCommand();
+
   // Runs Timer1 exactly while the capture state has it enabled.
   void SyncTimer();
   QTimer& Timer1() { return *timer_; }

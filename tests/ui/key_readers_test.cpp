@@ -8,7 +8,9 @@
 
 #include "form_fixture.h"
 #include "keydb/encodings.h"
+#include "sim/simulated_serial_port.h"
 #include "sim/virtual_adapter.h"
+#include "support/scripted_ui.h"
 #include "ui/grid_view.h"
 #include "ui/port_menu.h"
 #include "ui/virtual_adapter_panel.h"
@@ -173,3 +175,38 @@ TEST_F(KeyReadersTest, PrintWritesTheType6ReportAndHandsItToTheViewer) {
 
 }  // namespace
 }  // namespace kesta::ui::testing
+
+namespace kesta::ui {
+namespace {
+
+// Two adapters: the capture starts on the first, then the user chooses the second.
+TEST(KeyReadersPorts, ACaptureOnAnotherPortIsStoppedThereBeforeAChipCommand) {
+  sim::VirtualAdapter first, second;
+  sim::SimulatedSerialPort firstPort(first), secondPort(second);
+  CountingPauseClock clock;
+  MyThreadCOM firstExchange(firstPort, clock), secondExchange(secondPort, clock);
+  bool secondChosen = false;
+  CaptureState state;
+  KeyReaders readers(state, [&] {
+    return secondChosen ? CaptureLink{secondPort, secondExchange, "second"}
+                        : CaptureLink{firstPort, firstExchange, "first"};
+  });
+  kesta::testing::ScriptedUi ui;
+  readers.ToolButton5Click(ui, true);
+  ASSERT_TRUE(state.ToolButton5Down);
+  ASSERT_TRUE(firstPort.IsOpen());
+
+  readers.StopBeforeChipCommand();  // same port: the command stops the capture itself
+  EXPECT_TRUE(state.ToolButton5Down);
+
+  secondChosen = true;
+  readers.StopBeforeChipCommand();
+  EXPECT_FALSE(state.ToolButton5Down);
+  EXPECT_FALSE(state.Timer1Enabled);
+  EXPECT_FALSE(firstPort.IsOpen()) << "the capture's own port is closed";
+  EXPECT_EQ(first.Counters().framesAccepted, 1u) << "CmdStop went to the capture's adapter";
+  EXPECT_EQ(second.Counters().bytesReceived, 0u);
+}
+
+}  // namespace
+}  // namespace kesta::ui
