@@ -1,16 +1,10 @@
 #include "capture/key_capture.h"
 
-#include "link/open_port.h"
+#include "app/port_opening.h"
 
 namespace kesta {
 
-bool KeyCapture::Open(CaptureLink& link, Ui& ui) {
-  const PortResult opened = OpenPort(link.port, link.portName);
-  if (opened.ok()) return true;
-  const PortMessage message = OpenPortFailureMessage(link.portName, opened);
-  ui.ShowMessage(message.text, message.caption, Buttons::Ok, Icon::None);
-  return false;
-}
+bool KeyCapture::Open(CaptureLink& link, Ui& ui) { return OpenPortOrShow(link.port, link.portName, ui); }
 
 bool KeyCapture::ToolButton5Click(CaptureLink& link, Ui& ui, bool down) {
   if (state_.ToolButton6Down) {

@@ -3,9 +3,9 @@
 #include <cstdio>
 
 #include "app/data_files.h"
+#include "app/port_opening.h"
 #include "chips/block_runs.h"
 #include "chips/chip_table.h"
-#include "link/open_port.h"
 
 namespace kesta {
 namespace {
@@ -13,16 +13,7 @@ namespace {
 using namespace chip_texts;
 
 // Opens the chosen port; a failure shows its message.
-bool OpenChosenPort(ChipContext& context) {
-  const PortResult result = OpenPort(context.port, context.portName);
-  if (result.ok()) return true;
-  const PortMessage message = OpenPortFailureMessage(context.portName, result);
-  context.ui.ShowMessage(
-      message.text, message.caption, Buttons::Ok,
-      result.status == PortStatus::ReadSettingsFailed || result.status == PortStatus::ApplySettingsFailed ? Icon::Error
-                                                                                                          : Icon::None);
-  return false;
-}
+bool OpenChosenPort(ChipContext& context) { return OpenPortOrShow(context.port, context.portName, context.ui); }
 
 void ShowError(ChipContext& context, const char* text, const char* caption) {
   context.ui.ShowMessage(text, caption, Buttons::Ok, Icon::Error);

@@ -1,0 +1,22 @@
+#pragma once
+// Opening the chosen port for a command, with the failure shown to the user.
+
+#include <string>
+
+#include "app/ui.h"
+#include "link/open_port.h"
+
+namespace kesta {
+
+// True when the port is open; otherwise its message has been shown.
+inline bool OpenPortOrShow(SerialPort& port, const std::string& name, Ui& ui) {
+  const PortResult result = OpenPort(port, name);
+  if (result.ok()) return true;
+  const PortMessage message = OpenPortFailureMessage(name, result);
+  const bool settingsFailed =
+      result.status == PortStatus::ReadSettingsFailed || result.status == PortStatus::ApplySettingsFailed;
+  ui.ShowMessage(message.text, message.caption, Buttons::Ok, settingsFailed ? Icon::Error : Icon::None);
+  return false;
+}
+
+}  // namespace kesta
