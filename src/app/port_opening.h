@@ -13,9 +13,8 @@ inline bool OpenPortOrShow(SerialPort& port, const std::string& name, Ui& ui) {
   const PortResult result = OpenPort(port, name);
   if (result.ok()) return true;
   const PortMessage message = OpenPortFailureMessage(name, result);
-  const bool settingsFailed =
-      result.status == PortStatus::ReadSettingsFailed || result.status == PortStatus::ApplySettingsFailed;
-  ui.ShowMessage(message.text, message.caption, Buttons::Ok, settingsFailed ? Icon::Error : Icon::None);
+  // Every opening failure is a plain message without an icon.
+  ui.ShowMessage(message.text, message.caption, Buttons::Ok, Icon::None);
   return false;
 }
 
