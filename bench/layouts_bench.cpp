@@ -5,7 +5,7 @@
 
 #include <random>
 
-#include "app/document.h"
+#include "document/document.h"
 #include "report/report.h"
 
 namespace kesta {

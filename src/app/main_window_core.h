@@ -9,10 +9,10 @@
 #include <string>
 #include <utility>
 
-#include "app/data_files.h"
-#include "app/document.h"
+#include "document/data_files.h"
+#include "document/document.h"
 #include "app/menu_state.h"
-#include "app/ui.h"
+#include "document/ui.h"
 #include "chips/chip_engine.h"
 #include "chips/stop_capture.h"
 #include "edit/editor_state.h"

@@ -1,6 +1,6 @@
 #include "capture/key_capture.h"
 
-#include "app/port_opening.h"
+#include "document/port_opening.h"
 
 namespace kesta {
 

@@ -8,7 +8,7 @@
 #include <functional>
 #include <string>
 
-#include "app/ui.h"
+#include "document/ui.h"
 #include "capture/place_key.h"
 #include "chips/stop_capture.h"
 #include "link/exchange.h"

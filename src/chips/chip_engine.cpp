@@ -2,8 +2,8 @@
 
 #include <cstdio>
 
-#include "app/data_files.h"
-#include "app/port_opening.h"
+#include "document/data_files.h"
+#include "document/port_opening.h"
 #include "chips/block_runs.h"
 #include "chips/chip_table.h"
 

@@ -7,8 +7,8 @@
 #include <filesystem>
 #include <string>
 
-#include "app/document.h"
-#include "app/ui.h"
+#include "document/document.h"
+#include "document/ui.h"
 #include "chips/chip_kind.h"
 #include "chips/stop_capture.h"
 #include "link/exchange.h"

@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "app/data_files.h"
-#include "app/document.h"
+#include "document/data_files.h"
+#include "document/document.h"
 #include "cli/arguments.h"
 #include "cli/cli.h"
 

@@ -7,7 +7,7 @@
 #include <istream>
 #include <string>
 
-#include "app/ui.h"
+#include "document/ui.h"
 
 namespace kesta::cli {
 

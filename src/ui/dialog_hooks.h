@@ -5,7 +5,7 @@
 
 #include <functional>
 
-#include "app/ui.h"
+#include "document/ui.h"
 
 class QDialog;
 class QFileDialog;

@@ -6,7 +6,7 @@
 #include <memory>
 #include <string_view>
 
-#include "app/ui.h"
+#include "document/ui.h"
 
 namespace kesta::ui {
 

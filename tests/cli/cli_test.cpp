@@ -4,7 +4,7 @@
 
 #include <sstream>
 
-#include "app/document.h"
+#include "document/document.h"
 #include "keydb/encodings.h"
 #include "report/report.h"
 #include "support/temp_dir.h"

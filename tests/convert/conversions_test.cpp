@@ -4,7 +4,7 @@
 
 #include <random>
 
-#include "app/document.h"
+#include "document/document.h"
 #include "keydb/encodings.h"
 
 namespace kesta {

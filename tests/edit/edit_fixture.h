@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "app/document.h"
+#include "document/document.h"
 #include "capture/place_key.h"
 #include "edit/field_editor.h"
 #include "edit/grid_editor.h"

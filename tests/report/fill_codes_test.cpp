@@ -5,7 +5,7 @@
 #include <deque>
 #include <set>
 
-#include "app/document.h"
+#include "document/document.h"
 #include "keydb/encodings.h"
 
 namespace kesta {

@@ -5,7 +5,7 @@
 #include <sstream>
 #include <vector>
 
-#include "app/document.h"
+#include "document/document.h"
 
 namespace kesta {
 namespace {

@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "app/ui.h"
+#include "document/ui.h"
 #include "link/open_port.h"
 
 namespace kesta {
