@@ -43,6 +43,20 @@ KeyPlace Single(KeyPlaceKind kind, const SpecialKeyGrid* grid, int index) {
 
 }  // namespace
 
+KeyPlace TablePlace(const GridGeometry& grid, int slot) {
+  KeyPlace place;
+  place.grid = &grid;
+  place.cell = CellOfSlot(grid, slot);
+  place.slot = slot;
+  if (grid.numbering == RowNumbering::FirstKeyNumber) {
+    place.keyNumber = slot + 1;
+  } else {
+    place.apartment = RowNumberText(grid, place.cell.row);
+    place.keyNumber = place.cell.column - grid.firstKeyColumn + 1;
+  }
+  return place;
+}
+
 std::vector<KeyPlace> FindKey(const KeyDatabase& db, IntercomType type, bool ds1995, KeyBytes key) {
   const std::uint32_t wanted = SlotOfKey(key);
   std::vector<KeyPlace> places;
@@ -55,17 +69,7 @@ std::vector<KeyPlace> FindKey(const KeyDatabase& db, IntercomType type, bool ds1
     for (int column = grid.firstKeyColumn; column <= grid.lastKeyColumn; ++column) {
       const int slot = *SlotOfCell(grid, {column, row});
       if (slot >= table.slots || db.KeyTable[static_cast<std::size_t>(slot)] != wanted) continue;
-      KeyPlace place;
-      place.grid = &grid;
-      place.cell = {column, row};
-      place.slot = slot;
-      if (grid.numbering == RowNumbering::FirstKeyNumber) {
-        place.keyNumber = slot + 1;
-      } else {
-        place.apartment = RowNumberText(grid, row);
-        place.keyNumber = column - grid.firstKeyColumn + 1;
-      }
-      places.push_back(std::move(place));
+      places.push_back(TablePlace(grid, slot));
     }
   }
   // The master key counts by its three code bytes only.

@@ -43,6 +43,9 @@ struct KeyPlace {
 // holds `key`, in the order of the page: the table row by row, then the single keys.
 std::vector<KeyPlace> FindKey(const KeyDatabase& db, IntercomType type, bool ds1995, KeyBytes key);
 
+// The place of KeyTable slot `slot` in `grid`.
+KeyPlace TablePlace(const GridGeometry& grid, int slot);
+
 // "кв. 12, ключ 3", "ключ 57", "строка 201, ключ 2", "мастер-ключ", "ключ охраны 2",
 // "системный ключ 1".
 std::string KeyPlaceText(const KeyPlace& place);
