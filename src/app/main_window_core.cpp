@@ -1,5 +1,6 @@
 #include "app/main_window_core.h"
 
+#include "edit/grid_editor.h"
 #include "layouts/type_table.h"
 #include "report/fill_codes.h"
 #include "report/report.h"
@@ -22,7 +23,81 @@ bool MainWindowCore::FormClose() {
   return true;
 }
 
+void MainWindowCore::MarkUnchanged() {
+  unchanged_ = doc.db;
+  DataModified = false;
+}
+
+void MainWindowCore::RefreshModified() { DataModified = !SameData(doc.db, unchanged_); }
+
+std::string MainWindowCore::ShownCaption() const { return DataModified ? caption + " *" : caption; }
+
+void MainWindowCore::RecordChange(ViewState before) {
+  if (!SameData(before.db, doc.db)) history.Record(std::move(before));
+  RefreshModified();
+}
+
+void MainWindowCore::ApplyEdit(const std::function<void(const EditContext&)>& step) {
+  ViewState before = CaptureView(doc);
+  step(MakeEditContext());
+  RecordChange(std::move(before));
+}
+
+void MainWindowCore::RestoreView(const ViewState& view) {
+  doc.db = view.db;
+  doc.selection = view.selection;
+  selector = view.selection.type;
+  doc.form.activePage = view.activePage;
+  doc.form.pagesVisible = view.pagesVisible;
+  editor.DropEntries();
+  if (view.pagesVisible) PageControl1Change();
+  RestoreCursors(view, doc.form);
+  RefreshModified();
+}
+
+void MainWindowCore::Undo() {
+  if (busy) return;
+  if (auto previous = history.Undo(CaptureView(doc))) RestoreView(*previous);
+}
+
+void MainWindowCore::Redo() {
+  if (busy) return;
+  if (auto next = history.Redo(CaptureView(doc))) RestoreView(*next);
+}
+
+std::vector<KeyPlace> MainWindowCore::FindShownKey(KeyBytes key) const {
+  if (!doc.form.pagesVisible) return {};
+  return FindKey(doc.db, doc.selection.type, doc.selection.s20OnDs1995, key);
+}
+
+void MainWindowCore::ShowPlace(const KeyPlace& place) {
+  switch (place.kind) {
+    case KeyPlaceKind::TableCell:
+      if (const GridRules* rules = GridRulesOf(place.grid->name)) {
+        // Through the selection rules, so that an entry in progress is dropped as on a click.
+        GridSelectCell(MakeEditContext(), *rules, place.cell);
+        GridModel& grid = doc.form.*place.grid->grid;
+        grid.cursorColumn = place.cell.column;
+        grid.cursorRow = place.cell.row;
+        doc.form.focus = std::string(place.grid->name);
+      }
+      break;
+    case KeyPlaceKind::MasterKey:
+      doc.form.focus = doc.selection.type == IntercomType::Tev50 ? "Edit2" : "Edit3";
+      break;
+    case KeyPlaceKind::GuardKey:
+    case KeyPlaceKind::SystemKey: {
+      GridModel& grid = doc.form.*place.specialGrid->grid;
+      grid.cursorColumn = 1;
+      grid.cursorRow = place.cell.row;
+      doc.form.focus = std::string(place.specialGrid->name);
+      break;
+    }
+  }
+}
+
 bool MainWindowCore::AskSaveModified() {
+  RefreshModified();
   if (!DataModified) return true;
   switch (ui_.ShowMessage(kSaveQuestion, kMessageCaption, Buttons::YesNoCancel, Icon::None)) {
     case Answer::Yes:
@@ -53,6 +128,9 @@ void MainWindowCore::CBox2Change(int index) {
   ApplyTypeChange(menu, *selector);
   doc.form.pagesVisible = false;
   SetTypeName(doc.db, SelectorText(*selector));
+  editor.DropEntries();
+  history.Clear();
+  MarkUnchanged();
 }
 
 void MainWindowCore::ShowTypePage() {
@@ -76,8 +154,11 @@ void MainWindowCore::ANewExecute() {
   ResetToDefaults(doc.db, *selector);
   doc.form.activePage = PageOf(*selector);
   doc.form.pagesVisible = true;
+  editor.DropEntries();
   PageControl1Change();
   ApplyNew(menu, *selector);
+  history.Clear();
+  MarkUnchanged();
 }
 
 void MainWindowCore::MFile_OpenClick() {
@@ -127,8 +208,11 @@ void MainWindowCore::MFile_OpenClick() {
   FileOpened = true;
   caption += "   " + CurrentFileName;
   doc.form.pagesVisible = true;
+  editor.DropEntries();
   PageControl1Change();
   menu.ToolButton5 = menu.ToolButton6 = true;
+  history.Clear();
+  MarkUnchanged();
 }
 
 bool MainWindowCore::WriteCurrentFile(FileFormat format) {
@@ -149,7 +233,7 @@ bool MainWindowCore::WriteCurrentFile(FileFormat format) {
 bool MainWindowCore::Save(bool chooseName) {
   if (FileOpened && !chooseName) {
     if (!WriteCurrentFile(fileFormat_)) return false;
-    DataModified = false;
+    MarkUnchanged();
     return true;
   }
   std::optional<FileChoice> choice;
@@ -167,7 +251,7 @@ bool MainWindowCore::Save(bool chooseName) {
     CurrentFileName = previousName;
     return false;
   }
-  DataModified = false;
+  MarkUnchanged();
   caption += "   " + CurrentFileName;
   FileOpened = true;
   fileFormat_ = format;
@@ -179,9 +263,11 @@ void MainWindowCore::ASaveExecute() { Save(false); }
 void MainWindowCore::ASaveAsExecute() { Save(true); }
 
 void MainWindowCore::Convert(Conversion conversion) {
+  ViewState before = CaptureView(doc);
+  editor.DropEntries();
   const ConversionResult result = ConvertDocument(doc, conversion);
   selector = doc.selection.type;
-  if (result.dataChanged) DataModified = true;
+  RecordChange(std::move(before));
   if (!result.relabelled) return;
   menu.MCmd_Write = true;
   menu.MFile_Save = true;
@@ -202,7 +288,20 @@ void MainWindowCore::N4Click() {
 
 void MainWindowCore::N5Click() {
   if (!selector) return;
-  if (FillIndividualCodes(doc.db, doc.form, *selector, MakeRandomDraw(std::nullopt))) DataModified = true;
+  const std::optional<int> apartments = FilledApartments(*selector);
+  if (!apartments) return;
+  int written = 0;
+  for (int i = 0; i < *apartments; ++i) written += doc.db.CodeTable[static_cast<std::size_t>(i)] != kEmptyCode;
+  // Codes already written are lost to the fill: the user says so first.
+  if (written > 0 &&
+      ui_.ShowMessage(std::string(kFillCodesQuestion) + std::to_string(written) + " из " +
+                          std::to_string(*apartments) + ". Продолжить?",
+                      kMessageCaption, Buttons::YesNo, Icon::None) != Answer::Yes)
+    return;
+  ViewState before = CaptureView(doc);
+  editor.DropEntries();
+  FillIndividualCodes(doc.db, doc.form, *selector, MakeRandomDraw(std::nullopt));
+  RecordChange(std::move(before));
 }
 
 EditContext MainWindowCore::MakeEditContext() {
@@ -222,6 +321,9 @@ void MainWindowCore::ReadChipCommand(ChipKind chip, const ChipContextFactory& fa
   FileOpened = false;
   caption = CaptionText;
   ChipContext context = MakeChipContext(factory);
+  // A read over shown data is one step to undo; the first data of a type are not.
+  const bool dataShown = doc.form.pagesVisible;
+  ViewState before = CaptureView(doc);
   busy = true;
   const ChipOutcome outcome = ReadChip(context, chip, doc);
   busy = false;
@@ -230,7 +332,12 @@ void MainWindowCore::ReadChipCommand(ChipKind chip, const ChipContextFactory& fa
     case ChipResult::Done:
       ApplyShownType(menu, doc.selection.type, doc.selection.s20OnDs1995);
       menu.Conversions = true;
-      if (outcome.dataModified) DataModified = true;
+      editor.DropEntries();
+      if (dataShown)
+        RecordChange(std::move(before));
+      else
+        history.Clear();
+      MarkUnchanged();
       break;
     case ChipResult::Rejected:
       ApplyRejectedLoad(menu);
@@ -241,6 +348,7 @@ void MainWindowCore::ReadChipCommand(ChipKind chip, const ChipContextFactory& fa
     default:
       break;
   }
+  RefreshModified();
 }
 
 void MainWindowCore::WriteChipCommand(ChipKind chip, const ChipContextFactory& factory) {

@@ -1,0 +1,64 @@
+#include "app/undo_history.h"
+
+#include "document/document.h"
+
+namespace kesta {
+
+ViewState CaptureView(const Document& doc) {
+  ViewState view;
+  view.db = doc.db;
+  view.selection = doc.selection;
+  view.activePage = doc.form.activePage;
+  view.pagesVisible = doc.form.pagesVisible;
+  view.focus = doc.form.focus;
+  for (std::size_t i = 0; i < kAllGrids.size(); ++i) {
+    const GridModel& grid = doc.form.*kAllGrids[i];
+    view.cursors[i] = {grid.cursorColumn, grid.cursorRow};
+  }
+  return view;
+}
+
+void RestoreCursors(const ViewState& view, FormModel& form) {
+  for (std::size_t i = 0; i < kAllGrids.size(); ++i) {
+    GridModel& grid = form.*kAllGrids[i];
+    grid.cursorColumn = view.cursors[i].column;
+    grid.cursorRow = view.cursors[i].row;
+  }
+  form.focus = view.focus;
+}
+
+bool SameData(const KeyDatabase& a, const KeyDatabase& b) {
+  KeyDatabase counted = a;
+  counted.KeyCounter = b.KeyCounter;
+  counted.CodeCounter = b.CodeCounter;
+  return counted == b;
+}
+
+void UndoHistory::Record(ViewState before) {
+  undo_.push_back(std::move(before));
+  if (undo_.size() > kLimit) undo_.pop_front();
+  redo_.clear();
+}
+
+std::optional<ViewState> UndoHistory::Undo(ViewState current) {
+  if (undo_.empty()) return std::nullopt;
+  ViewState previous = std::move(undo_.back());
+  undo_.pop_back();
+  redo_.push_back(std::move(current));
+  return previous;
+}
+
+std::optional<ViewState> UndoHistory::Redo(ViewState current) {
+  if (redo_.empty()) return std::nullopt;
+  ViewState next = std::move(redo_.back());
+  redo_.pop_back();
+  undo_.push_back(std::move(current));
+  return next;
+}
+
+void UndoHistory::Clear() {
+  undo_.clear();
+  redo_.clear();
+}
+
+}  // namespace kesta
