@@ -1,5 +1,6 @@
 #include "app/main_window_core.h"
 
+#include "edit/field_editor.h"
 #include "edit/grid_editor.h"
 #include "layouts/type_table.h"
 #include "report/fill_codes.h"
@@ -39,8 +40,14 @@ void MainWindowCore::RecordChange(ViewState before) {
 
 void MainWindowCore::ApplyEdit(const std::function<void(const EditContext&)>& step) {
   ViewState before = CaptureView(doc);
+  // Digits typed over a whole value store it at every key: one entry of a field is one step.
+  const std::string field = FieldRulesOf(doc.form.focus) ? doc.form.focus : std::string();
+  const bool entryBefore = !field.empty() && editor.FieldEdited[field];
   step(MakeEditContext());
-  RecordChange(std::move(before));
+  const bool entryAfter = !field.empty() && editor.FieldEdited[field];
+  if (!SameData(before.db, doc.db))
+    history.Record(std::move(before), entryBefore || entryAfter ? field : std::string(), entryBefore);
+  RefreshModified();
 }
 
 void MainWindowCore::RestoreView(const ViewState& view) {

@@ -34,14 +34,17 @@ bool SameData(const KeyDatabase& a, const KeyDatabase& b) {
   return counted == b;
 }
 
-void UndoHistory::Record(ViewState before) {
+void UndoHistory::Record(ViewState before, const std::string& group, bool continues) {
+  redo_.clear();
+  if (continues && !group.empty() && group == lastGroup_ && !undo_.empty()) return;
+  lastGroup_ = group;
   undo_.push_back(std::move(before));
   if (undo_.size() > kLimit) undo_.pop_front();
-  redo_.clear();
 }
 
 std::optional<ViewState> UndoHistory::Undo(ViewState current) {
   if (undo_.empty()) return std::nullopt;
+  lastGroup_.clear();
   ViewState previous = std::move(undo_.back());
   undo_.pop_back();
   redo_.push_back(std::move(current));
@@ -50,6 +53,7 @@ std::optional<ViewState> UndoHistory::Undo(ViewState current) {
 
 std::optional<ViewState> UndoHistory::Redo(ViewState current) {
   if (redo_.empty()) return std::nullopt;
+  lastGroup_.clear();
   ViewState next = std::move(redo_.back());
   redo_.pop_back();
   undo_.push_back(std::move(current));
@@ -57,6 +61,7 @@ std::optional<ViewState> UndoHistory::Redo(ViewState current) {
 }
 
 void UndoHistory::Clear() {
+  lastGroup_.clear();
   undo_.clear();
   redo_.clear();
 }

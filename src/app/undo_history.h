@@ -43,7 +43,9 @@ bool SameData(const KeyDatabase& a, const KeyDatabase& b);
 class UndoHistory {
  public:
   // A change was made; `before` is the state it changed. A new change forgets what was undone.
-  void Record(ViewState before);
+  // Changes of one entry (`group`, the digits typed into one field) are one step: a change that
+  // `continues` the group of the step before adds no step of its own.
+  void Record(ViewState before, const std::string& group = {}, bool continues = false);
   bool CanUndo() const { return !undo_.empty(); }
   bool CanRedo() const { return !redo_.empty(); }
   // The state to show instead of `current`, which becomes the step to redo (or undo) again.
@@ -57,6 +59,7 @@ class UndoHistory {
  private:
   std::deque<ViewState> undo_;
   std::deque<ViewState> redo_;
+  std::string lastGroup_;
 };
 
 }  // namespace kesta

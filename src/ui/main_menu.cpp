@@ -1,6 +1,7 @@
 #include "ui/main_menu.h"
 
 #include <QAction>
+#include <QKeySequence>
 #include <QMenu>
 #include <QMenuBar>
 
@@ -43,6 +44,16 @@ MainMenu BuildMainMenu(QMenuBar& bar) {
   m.N4 = Item(m.file, "N4", "Печать");
   m.file->addSeparator();
   m.AClose = Item(m.file, "AClose", "Выход");
+
+  m.edit = Submenu(&bar, "MEdit", "Правка");
+  m.AUndo = Item(m.edit, "AUndo", "Отменить");
+  m.AUndo->setShortcut(QKeySequence::Undo);
+  m.ARedo = Item(m.edit, "ARedo", "Повторить");
+  m.ARedo->setShortcuts({QKeySequence(Qt::CTRL | Qt::Key_Y), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z)});
+  m.edit->addSeparator();
+  m.AFindKey = Item(m.edit, "AFindKey", "Найти ключ...");
+  m.AFindKey->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_F));
+  m.AFindKey->setStatusTip(Q("Где записан ключ: набрать код или приложить ключ к считывателю"));
 
   m.actions = Submenu(&bar, "MCmd", "Действия");
   m.read = Submenu(m.actions, "MCmd_Read", "Читать микросхему");

@@ -66,7 +66,7 @@ TEST_F(ChipCommands, ReadingA24C16EndsOnTheFilledPageWithItsHundredApartments) {
   EXPECT_EQ(grid.index(98, 1).data().toString(), QStringLiteral("FF FF FF"));
   EXPECT_EQ(form.windowTitle(), QString::fromUtf8("Программа\"KESTA_PX\""));
   EXPECT_FALSE(Control<QProgressBar>("CGauge1")->isVisible());
-  EXPECT_TRUE(form.Core().DataModified);
+  EXPECT_FALSE(form.Core().DataModified) << "what was read is the unchanged state";
   EXPECT_EQ(form.focusWidget(), form.Control("MaskEdit1"));
   ExpectMenusFollow(form);
   EXPECT_TRUE(form.Menu().ANew->isEnabled());

@@ -4,6 +4,7 @@
 
 #include "ui/key_readers.h"
 
+#include <QStatusBar>
 #include <QTimer>
 
 #include "form_fixture.h"
@@ -53,13 +54,15 @@ TEST_F(KeyReadersTest, ATouchedKeyLandsInTheCurrentCellAtTheNextTickAndOnlyOnce)
   EXPECT_EQ(grid->Model().index(0, 1).data().toString(), QStringLiteral("0A 0B 0C"));
   EXPECT_EQ(grid->currentIndex(), grid->Model().index(0, 2)) << "the cursor moves on";
   EXPECT_TRUE(form.Core().DataModified);
+  EXPECT_EQ(form.statusBar()->currentMessage(), QString::fromUtf8("Ключ 0A 0B 0C записан: кв. 0, ключ 1"));
 
-  form.Core().DataModified = false;
+  const KeyDatabase placed = form.Core().doc.db;
   form.Adapter().TouchKey({0x0C, 0x0B, 0x0A});
   form.Timer1Timer();
-  EXPECT_EQ(form.Core().doc.db.KeyTable[1], kEmptySlot);
+  EXPECT_EQ(form.Core().doc.db, placed);
   EXPECT_EQ(grid->currentIndex(), grid->Model().index(0, 2));
-  EXPECT_FALSE(form.Core().DataModified);
+  EXPECT_EQ(form.statusBar()->currentMessage(), QString::fromUtf8("Ключ 0A 0B 0C уже записан: кв. 0, ключ 1"))
+      << "said with the sound off";
   EXPECT_TRUE(sounds->played.empty()) << "the sound is off";
   EXPECT_TRUE(form.Readers().Timer1().isActive());
 
