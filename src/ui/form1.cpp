@@ -9,6 +9,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QProgressBar>
+#include <QScreen>
 #include <QPushButton>
 #include <QStackedWidget>
 #include <QStatusBar>
@@ -253,6 +254,17 @@ void TForm1::ShowFindKey() {
     findKey_ = new FindKeyDialog(
         this, [this](KeyBytes key) { return core_.FindShownKey(key); },
         [this](const KeyPlace& place) { Run([this, place] { core_.ShowPlace(place); }); });
+    // Beside the window rather than over the table it points into, and wholly on the screen.
+    findKey_->adjustSize();
+    QRect place(frameGeometry().topRight() + QPoint(8, 0), findKey_->frameGeometry().size());
+    if (const QScreen* screen = this->screen()) {
+      const QRect free = screen->availableGeometry();
+      place.moveRight(std::min(place.right(), free.right()));
+      place.moveBottom(std::min(place.bottom(), free.bottom()));
+      place.moveLeft(std::max(place.left(), free.left()));
+      place.moveTop(std::max(place.top(), free.top()));
+    }
+    findKey_->move(place.topLeft());
   }
   findKey_->show();
   findKey_->raise();
