@@ -16,6 +16,7 @@
 #include "scripted_dialogs.h"
 #include "support/temp_dir.h"
 #include "ui/form1.h"
+#include "ui/grid_view.h"
 
 namespace kesta::ui::testing {
 
@@ -79,6 +80,13 @@ class FormTest : public ::testing::Test {
  private:
   std::unique_ptr<TForm1> form_;
 };
+
+// A click on the cell of grid column `column`, row `row`.
+inline void ClickCell(GridView* view, int column, int row) {
+  const QModelIndex index = view->Model().index(row - 1, column - 1);
+  view->scrollTo(index);
+  QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->visualRect(index).center());
+}
 
 // The visible captions of a menu's items, separators as "-".
 inline QStringList Captions(const QList<QAction*>& actions) {

@@ -20,12 +20,6 @@ namespace {
 
 using UndoAndFind = FormTest;
 
-void ClickCell(GridView* view, int column, int row) {
-  const QModelIndex index = view->Model().index(row - 1, column - 1);
-  view->scrollTo(index);
-  QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->visualRect(index).center());
-}
-
 Cell Cursor(GridView* view) { return {view->currentIndex().column() + 1, view->currentIndex().row() + 1}; }
 
 TEST_F(UndoAndFind, AnAbandonedEntryLeavesNothingBehindInTheSavedFile) {
