@@ -37,9 +37,11 @@ double CpuMs() {
 
 class QuietUi final : public Ui {
  public:
-  Answer ShowMessage(std::string_view, std::string_view, Buttons buttons, Icon) override {
+  Answer ShowMessage(std::string_view text, std::string_view, Buttons buttons, Icon) override {
+    if (buttons == Buttons::Ok) last = text;
     return buttons == Buttons::YesNo || buttons == Buttons::YesNoCancel ? Answer::Yes : Answer::Ok;
   }
+  std::string last;  // the last message: what a failed run says
   void GaugeStart(int) override {}
   void GaugeProgress(int) override {}
   void GaugeHide() override {}
@@ -107,7 +109,7 @@ void BM_ChipRead(benchmark::State& state, ChipKind chip, IntercomType type, cons
                         rig.ui,   rig.sim.Device(), std::filesystem::temp_directory_path()};
     Document doc;
     doc.selection.type = type;
-    if (ReadChip(context, chip, doc).result != ChipResult::Done) state.SkipWithError("read failed");
+    if (ReadChip(context, chip, doc).result != ChipResult::Done) state.SkipWithError(("read failed: " + rig.ui.last).c_str());
   });
 }
 
@@ -127,7 +129,7 @@ void BM_ChipWrite(benchmark::State& state, ChipKind chip, IntercomType type, con
     Document doc;
     doc.selection.type = type;
     NewDocument(doc);
-    if (WriteChip(context, chip, doc).result != ChipResult::Done) state.SkipWithError("write failed");
+    if (WriteChip(context, chip, doc).result != ChipResult::Done) state.SkipWithError(("write failed: " + rig.ui.last).c_str());
   });
 }
 
@@ -167,7 +169,7 @@ void BM_LineChipRead(benchmark::State& state, ChipKind chip, IntercomType type, 
                         rig.ui,   rig.sim.Device(), std::filesystem::temp_directory_path()};
     Document doc;
     doc.selection.type = type;
-    if (ReadChip(context, chip, doc).result != ChipResult::Done) state.SkipWithError("read failed");
+    if (ReadChip(context, chip, doc).result != ChipResult::Done) state.SkipWithError(("read failed: " + rig.ui.last).c_str());
   });
   ReportLine(state, minimum);
 }
@@ -187,7 +189,7 @@ void BM_LineChipWrite(benchmark::State& state, ChipKind chip, IntercomType type,
     Document doc;
     doc.selection.type = type;
     NewDocument(doc);
-    if (WriteChip(context, chip, doc).result != ChipResult::Done) state.SkipWithError("write failed");
+    if (WriteChip(context, chip, doc).result != ChipResult::Done) state.SkipWithError(("write failed: " + rig.ui.last).c_str());
   });
   ReportLine(state, minimum);
 }

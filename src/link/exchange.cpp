@@ -3,8 +3,6 @@
 #include <algorithm>
 
 #if defined(__linux__)
-#include <pthread.h>
-#include <sched.h>
 #include <sys/prctl.h>
 #endif
 
@@ -70,13 +68,6 @@ void MyThreadCOM::Execute() {
 #if defined(__linux__)
   // Pauses of a few hundred microseconds: ask the kernel not to round the sleeps up.
   prctl(PR_SET_TIMERSLACK, 1UL, 0, 0, 0);
-  // The original runs this thread at time-critical priority, so that a busy machine does not
-  // stretch the pauses. The lowest real-time priority does that here where the system allows it
-  // (the thread mostly sleeps; its only spins are the last microseconds of a pause); elsewhere
-  // the thread runs as it is.
-  sched_param realTime{};
-  realTime.sched_priority = sched_get_priority_min(SCHED_FIFO);
-  pthread_setschedparam(pthread_self(), SCHED_FIFO, &realTime);
 #endif
   std::unique_lock lock(mutex_);
   for (;;) {
