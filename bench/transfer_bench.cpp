@@ -169,7 +169,10 @@ void BM_LineChipRead(benchmark::State& state, ChipKind chip, IntercomType type, 
                         rig.ui,   rig.sim.Device(), std::filesystem::temp_directory_path()};
     Document doc;
     doc.selection.type = type;
-    if (ReadChip(context, chip, doc).result != ChipResult::Done) state.SkipWithError(("read failed: " + rig.ui.last).c_str());
+    if (ReadChip(context, chip, doc).result != ChipResult::Done)
+      state.SkipWithError(("read failed: " + rig.ui.last + " (" + std::to_string(rig.exchange.RxByteCount()) +
+                           " bytes of the last answer)")
+                              .c_str());
   });
   ReportLine(state, minimum);
 }
