@@ -11,6 +11,7 @@
 #include "keydb/encodings.h"
 #include "ui/find_key_dialog.h"
 #include "ui/grid_view.h"
+#include "ui/key_readers.h"
 #include "ui/masked_edit.h"
 #include "ui/port_menu.h"
 #include "ui/virtual_adapter_panel.h"
@@ -124,6 +125,7 @@ TEST_F(UndoAndFind, CtrlFFindsEveryPlaceAndEnterGoesToTheNext) {
   form.Adapter().TouchKey({0x03, 0x02, 0x01});
   const KeyDatabase before = form.Core().doc.db;
   form.Timer1Timer();
+  EXPECT_TRUE(QTest::qWaitFor([&] { return !form.Readers().PollRunning(); }, 5000));
   EXPECT_EQ(form.Core().doc.db, before);
   EXPECT_EQ(text->text(), QStringLiteral("01 02 03"));
   EXPECT_EQ(list->count(), 0);
