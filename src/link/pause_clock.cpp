@@ -4,6 +4,10 @@
 #include <ctime>
 #include <thread>
 
+#if defined(_WIN32)
+#include "link/win32_timer.h"
+#endif
+
 namespace kesta {
 namespace {
 
@@ -38,6 +42,10 @@ void SleepFor(std::chrono::nanoseconds duration) {
   do {
     clock_gettime(CLOCK_MONOTONIC, &now);
   } while (Before(now, deadline));
+}
+#elif defined(_WIN32)
+void SleepFor(std::chrono::nanoseconds duration) {
+  win32::ShortTimer::OfThisThread().Wait(duration);
 }
 #else
 void SleepFor(std::chrono::nanoseconds duration) {

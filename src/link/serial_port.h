@@ -30,6 +30,8 @@ enum class PortStatus {
   ReadSettingsFailed,   // the port's current state could not be read
   ApplySettingsFailed,  // the adapter's settings could not be written
   IoError,
+  TimeoutsFailed,   // the read and write timeouts could not be set
+  EventMaskFailed,  // the transmit-empty event could not be asked for
 };
 
 struct PortResult {

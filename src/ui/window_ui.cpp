@@ -7,7 +7,9 @@
 #include <QUrl>
 
 #include "ui/file_dialogs.h"
+#include "document/utf8_path.h"
 #include "ui/message_box.h"
+#include "ui/qt_text.h"
 
 namespace kesta::ui {
 
@@ -60,7 +62,7 @@ std::optional<FileChoice> WindowUiImpl::ChooseFileToSave(const std::string& prop
 void WindowUiImpl::OpenTextViewer(const std::filesystem::path& file) {
   std::error_code error;
   const std::filesystem::path absolute = std::filesystem::absolute(file, error);
-  hooks_.openUrl(QUrl::fromLocalFile(QString::fromStdString((error ? file : absolute).string())));
+  hooks_.openUrl(QUrl::fromLocalFile(Q(Utf8OfPath(error ? file : absolute))));
 }
 
 }  // namespace kesta::ui

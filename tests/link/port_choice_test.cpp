@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "link/open_port.h"
-#include "link/posix_serial_port.h"
+#include "link/system_serial_port.h"
 #include "platform/port_settings.h"
 #include "support/temp_dir.h"
 

@@ -1,0 +1,57 @@
+#pragma once
+// The serial port on Windows: a COM port opened for overlapped I/O, so that every wait (a read,
+// a write, a drain) also watches the port's cancel event and ends at its own deadline. Mark and
+// space parity are the driver's own (MARKPARITY, SPACEPARITY).
+
+#include <windows.h>
+
+#include <chrono>
+
+#include "link/serial_port.h"
+
+namespace kesta {
+
+class Win32SerialPort final : public SerialPort {
+ public:
+  Win32SerialPort();
+  ~Win32SerialPort() override;
+  Win32SerialPort(const Win32SerialPort&) = delete;
+  Win32SerialPort& operator=(const Win32SerialPort&) = delete;
+
+  // `name` is "COM3", "COM12" or a full device name ("\\.\COM3").
+  PortResult Open(const std::string& name) override;
+  bool IsOpen() const override { return handle_ != INVALID_HANDLE_VALUE; }
+  void Close() override;
+  PortResult SetParity(Parity parity) override;
+  PortResult WriteByte(std::uint8_t byte) override;
+  std::size_t Read(std::span<std::uint8_t> into, ReadTimeouts timeouts) override;
+  std::size_t ReadAvailable(std::span<std::uint8_t> into) override;
+  void PurgeReceive() override;
+  void PurgeTransmit() override;
+  void ClearErrors() override;
+
+  // Signalled: every wait of the port ends at once, and further transfers fail until Rearm.
+  HANDLE CancelEvent() const { return cancel_; }
+  void Rearm() { ResetEvent(cancel_); }
+
+  // The device name CreateFileW takes for a port name.
+  static std::wstring DeviceName(const std::string& name);
+
+ private:
+  PortResult Fail(PortStatus status, const char* step);
+  // Waits for an overlapped transfer to end, its deadline to pass or the cancel event; a
+  // transfer still running then is cancelled. The bytes moved.
+  DWORD Finish(OVERLAPPED& overlapped, std::chrono::milliseconds deadline);
+  // Until every byte written has left the driver's queue and the last one the line.
+  PortResult Drain();
+  bool SetReadTimeouts(ReadTimeouts timeouts);
+
+  HANDLE handle_ = INVALID_HANDLE_VALUE;
+  HANDLE readDone_ = nullptr;
+  HANDLE writeDone_ = nullptr;
+  HANDLE cancel_ = nullptr;
+  DCB state_{};
+  COMMTIMEOUTS timeouts_{};
+};
+
+}  // namespace kesta
