@@ -82,6 +82,23 @@ PortResult Win32SerialPort::Fail(PortStatus status, const char* step) {
   return result;
 }
 
+Win32SerialPort::StateChange Win32SerialPort::ApplyState() {
+  if (SetCommState(handle_, &state_)) return StateChange::Done;
+  // Some drivers refuse a change from the state the line was left in (Wine on a pseudo-terminal,
+  // whose line keeps a stick-parity flag without parity) and take it from a plain state
+  // without parity. One that takes no parity and still refuses mark or space parity cannot give
+  // the adapter its ninth bit.
+  const DWORD error = GetLastError();
+  DCB plain = state_;
+  plain.Parity = NOPARITY;
+  if (!SetCommState(handle_, &plain)) {
+    SetLastError(error);
+    return StateChange::Refused;
+  }
+  if (SetCommState(handle_, &state_)) return StateChange::Done;
+  return StateChange::ParityRefused;
+}
+
 PortResult Win32SerialPort::Open(const std::string& name) {
   Close();
   // Not shared (no share mode), existing device only, overlapped so that waits can be cancelled.
@@ -100,15 +117,9 @@ PortResult Win32SerialPort::Open(const std::string& name) {
   state_.DCBlength = sizeof state_;
   if (!GetCommState(handle_, &state_)) return Fail(PortStatus::ReadSettingsFailed, "GetCommState");
   Fill(state_);
-  if (!SetCommState(handle_, &state_)) {
-    // A driver that refuses space parity but takes none cannot give the adapter its ninth bit.
-    const DWORD error = GetLastError();
-    DCB plain = state_;
-    plain.Parity = NOPARITY;
-    const bool withoutParity = SetCommState(handle_, &plain) != FALSE;
-    SetLastError(error);
-    return Fail(withoutParity ? PortStatus::ParityUnsupported : PortStatus::ApplySettingsFailed, "SetCommState");
-  }
+  if (const StateChange change = ApplyState(); change != StateChange::Done)
+    return Fail(change == StateChange::ParityRefused ? PortStatus::ParityUnsupported : PortStatus::ApplySettingsFailed,
+                "SetCommState");
 
   // Reads: 20 ms between bytes and a total the exchange gives per request; writes 10 ms a byte
   // plus 10 ms.
@@ -129,8 +140,8 @@ PortResult Win32SerialPort::Open(const std::string& name) {
 
 void Win32SerialPort::Close() {
   if (handle_ == INVALID_HANDLE_VALUE) return;
+  // No transmit purge: the last frame's trailing byte may still be on its way.
   CancelIoEx(handle_, nullptr);
-  PurgeComm(handle_, PURGE_RXABORT | PURGE_TXABORT | PURGE_RXCLEAR | PURGE_TXCLEAR);
   CloseHandle(handle_);
   handle_ = INVALID_HANDLE_VALUE;
 }
@@ -141,10 +152,7 @@ DWORD Win32SerialPort::Finish(OVERLAPPED& overlapped, std::chrono::milliseconds 
   if (woken != WAIT_OBJECT_0) CancelIoEx(handle_, &overlapped);
   // After a cancel the transfer still reports what it moved before it ended.
   DWORD moved = 0;
-  if (!GetOverlappedResult(handle_, &overlapped, &moved, TRUE)) {
-    const DWORD error = GetLastError();
-    if (error != ERROR_OPERATION_ABORTED) return moved;
-  }
+  GetOverlappedResult(handle_, &overlapped, &moved, TRUE);
   return moved;
 }
 
@@ -172,7 +180,7 @@ PortResult Win32SerialPort::SetParity(Parity parity) {
   // Bytes already written go out with the ninth bit they were written with.
   if (PortResult drained = Drain(); !drained.ok()) return drained;
   state_.Parity = parity == Parity::Mark ? MARKPARITY : SPACEPARITY;
-  if (!SetCommState(handle_, &state_)) return {PortStatus::IoError, win32::ErrorText(GetLastError())};
+  if (ApplyState() != StateChange::Done) return {PortStatus::IoError, win32::ErrorText(GetLastError())};
   return {};
 }
 

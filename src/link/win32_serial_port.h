@@ -39,6 +39,9 @@ class Win32SerialPort final : public SerialPort {
 
  private:
   PortResult Fail(PortStatus status, const char* step);
+  enum class StateChange { Done, ParityRefused, Refused };
+  // Writes `state_` to the port.
+  StateChange ApplyState();
   // Waits for an overlapped transfer to end, its deadline to pass or the cancel event; a
   // transfer still running then is cancelled. The bytes moved.
   DWORD Finish(OVERLAPPED& overlapped, std::chrono::milliseconds deadline);
