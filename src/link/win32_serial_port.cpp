@@ -12,9 +12,6 @@ namespace {
 // Write timeout of one byte: 10 ms per byte plus 10 ms.
 constexpr DWORD kWriteTimeoutPerByteMs = 10;
 constexpr DWORD kWriteTimeoutMs = 10;
-// A drain before a parity change: the driver's queue holds a byte or two, each gone in a
-// character time; much longer means the line is stuck (flow control, a vanished USB adapter).
-constexpr std::chrono::milliseconds kDrainDeadline{100};
 // How often a drain looks at the driver's queue.
 constexpr std::chrono::microseconds kDrainPoll{100};
 // A driver finishes a transfer at its own timeout; this much later the wait gives up on it.
@@ -66,14 +63,24 @@ std::wstring Win32SerialPort::DeviceName(const std::string& name) {
 }
 
 Win32SerialPort::Win32SerialPort()
-    : readDone_(CreateEventW(nullptr, TRUE, FALSE, nullptr)),
-      writeDone_(CreateEventW(nullptr, TRUE, FALSE, nullptr)),
-      cancel_(CreateEventW(nullptr, TRUE, FALSE, nullptr)) {}
+    : readDone_(CreateEventW(nullptr, TRUE, FALSE, nullptr)), writeDone_(CreateEventW(nullptr, TRUE, FALSE, nullptr)) {}
 
 Win32SerialPort::~Win32SerialPort() {
   Close();
-  for (HANDLE event : {readDone_, writeDone_, cancel_})
+  for (HANDLE event : {readDone_, writeDone_})
     if (event) CloseHandle(event);
+}
+
+HANDLE Win32SerialPort::CancelEvent() const {
+  return cancel_ ? static_cast<HANDLE>(cancel_->WaitHandle()) : nullptr;
+}
+
+bool Win32SerialPort::NapUnlessCancelled(win32::ShortTimer& timer, std::chrono::microseconds duration) const {
+  if (!timer.Wait(duration, CancelEvent())) return true;
+  if (CancelFired()) return false;
+  // The event was left signalled by a Reset that raced a Cancel.
+  const_cast<CancelToken*>(cancel_)->Settle();
+  return true;
 }
 
 PortResult Win32SerialPort::Fail(PortStatus status, const char* step) {
@@ -146,17 +153,23 @@ void Win32SerialPort::Close() {
   handle_ = INVALID_HANDLE_VALUE;
 }
 
-DWORD Win32SerialPort::Finish(OVERLAPPED& overlapped, std::chrono::milliseconds deadline) {
-  const HANDLE waits[2] = {overlapped.hEvent, cancel_};
-  const DWORD woken = WaitForMultipleObjects(2, waits, FALSE, static_cast<DWORD>(deadline.count()));
+Win32SerialPort::Ended Win32SerialPort::Finish(OVERLAPPED& overlapped, std::chrono::milliseconds deadline,
+                                               DWORD& moved) {
+  const HANDLE waits[2] = {overlapped.hEvent, CancelEvent()};
+  const DWORD woken = WaitForMultipleObjects(waits[1] ? 2 : 1, waits, FALSE, static_cast<DWORD>(deadline.count()));
   if (woken != WAIT_OBJECT_0) CancelIoEx(handle_, &overlapped);
   // After a cancel the transfer still reports what it moved before it ended.
-  DWORD moved = 0;
+  moved = 0;
   GetOverlappedResult(handle_, &overlapped, &moved, TRUE);
-  return moved;
+  if (woken == WAIT_OBJECT_0) return Ended::Done;
+  if (woken == WAIT_OBJECT_0 + 1 && CancelFired()) return Ended::Cancelled;
+  return Ended::TimedOut;
 }
 
+// The driver's queue is looked at against the clock instead of a bare FlushFileBuffers, which
+// has no time limit: a USB adapter that stops taking bytes must not hold the exchange for ever.
 PortResult Win32SerialPort::Drain() {
+  if (!IsOpen()) return {PortStatus::IoError, "closed"};
   const auto deadline = std::chrono::steady_clock::now() + kDrainDeadline;
   win32::ShortTimer& timer = win32::ShortTimer::OfThisThread();
   for (;;) {
@@ -164,38 +177,40 @@ PortResult Win32SerialPort::Drain() {
     DWORD errors = 0;
     if (!ClearCommError(handle_, &errors, &status)) return {PortStatus::IoError, win32::ErrorText(GetLastError())};
     if (status.cbOutQue == 0) break;
-    if (std::chrono::steady_clock::now() >= deadline) return {PortStatus::IoError, "the line does not drain"};
-    if (timer.Wait(kDrainPoll, cancel_)) return {PortStatus::IoError, "cancelled"};
+    if (std::chrono::steady_clock::now() >= deadline) return {PortStatus::Stalled, "drain deadline"};
+    if (!NapUnlessCancelled(timer, kDrainPoll)) return {PortStatus::Cancelled, "cancelled"};
   }
-  // The queue is empty, so this returns at once on a driver that keeps its own: it makes sure
-  // of a driver that does not report its queue.
+  // The queue is empty, so this returns at once; it makes sure of a driver that does not
+  // report its queue.
   FlushFileBuffers(handle_);
   // The last byte may still be in the line's shift register: one character time more.
-  if (timer.Wait(kCharacterTime, cancel_)) return {PortStatus::IoError, "cancelled"};
+  if (!NapUnlessCancelled(timer, kCharacterTime)) return {PortStatus::Cancelled, "cancelled"};
   return {};
 }
 
+// At once: the exchange drains before it switches.
 PortResult Win32SerialPort::SetParity(Parity parity) {
   if (!IsOpen()) return {PortStatus::IoError, "closed"};
-  // Bytes already written go out with the ninth bit they were written with.
-  if (PortResult drained = Drain(); !drained.ok()) return drained;
   state_.Parity = parity == Parity::Mark ? MARKPARITY : SPACEPARITY;
   if (ApplyState() != StateChange::Done) return {PortStatus::IoError, win32::ErrorText(GetLastError())};
   return {};
 }
 
+// Hands the byte to the driver; it leaves the line while the exchange goes on.
 PortResult Win32SerialPort::WriteByte(std::uint8_t byte) {
   if (!IsOpen()) return {PortStatus::IoError, "closed"};
-  if (WaitForSingleObject(cancel_, 0) == WAIT_OBJECT_0) return {PortStatus::IoError, "cancelled"};
+  if (CancelFired()) return {PortStatus::Cancelled, "cancelled"};
   OVERLAPPED overlapped{};
   overlapped.hEvent = writeDone_;
   ResetEvent(writeDone_);
   DWORD written = 0;
   if (!WriteFile(handle_, &byte, 1, &written, &overlapped)) {
     if (GetLastError() != ERROR_IO_PENDING) return {PortStatus::IoError, win32::ErrorText(GetLastError())};
-    written = Finish(overlapped, std::chrono::milliseconds(kWriteTimeoutPerByteMs + kWriteTimeoutMs) + kDriverGrace);
+    const Ended ended =
+        Finish(overlapped, std::chrono::milliseconds(kWriteTimeoutPerByteMs + kWriteTimeoutMs) + kDriverGrace, written);
+    if (ended == Ended::Cancelled) return {PortStatus::Cancelled, "cancelled"};
   }
-  if (written != 1) return {PortStatus::IoError, "write timeout"};
+  if (written != 1) return {PortStatus::Stalled, "write timeout"};
   return {};
 }
 
@@ -214,8 +229,7 @@ bool Win32SerialPort::SetReadTimeouts(ReadTimeouts timeouts) {
 }
 
 std::size_t Win32SerialPort::Read(std::span<std::uint8_t> into, ReadTimeouts timeouts) {
-  if (!IsOpen() || into.empty()) return 0;
-  if (WaitForSingleObject(cancel_, 0) == WAIT_OBJECT_0) return 0;
+  if (!IsOpen() || into.empty() || CancelFired()) return 0;
   if (!SetReadTimeouts(timeouts)) return 0;
   // The driver ends the read at the timeouts; the wait watches the cancel event beside it.
   OVERLAPPED overlapped{};
@@ -224,7 +238,7 @@ std::size_t Win32SerialPort::Read(std::span<std::uint8_t> into, ReadTimeouts tim
   DWORD got = 0;
   if (!ReadFile(handle_, into.data(), static_cast<DWORD>(into.size()), &got, &overlapped)) {
     if (GetLastError() != ERROR_IO_PENDING) return 0;
-    got = Finish(overlapped, timeouts.total + kDriverGrace);
+    Finish(overlapped, timeouts.total + kDriverGrace, got);
   }
   return got;
 }
@@ -243,9 +257,9 @@ void Win32SerialPort::PurgeReceive() {
   if (IsOpen()) PurgeComm(handle_, PURGE_RXCLEAR);
 }
 
-// A write ends when the driver has taken its byte, and a USB adapter's driver may still hold it
-// then: purging the transmit side could throw away a byte of the frame. The drain before each
-// parity change is what keeps the frame's bytes apart.
+// A write ends when the driver has taken its byte, which may still be on its way out when the
+// frame purges: purging the transmit side would cut the frame. The drain before each parity
+// change is what keeps the frame's bytes apart.
 void Win32SerialPort::PurgeTransmit() {}
 
 void Win32SerialPort::ClearErrors() {

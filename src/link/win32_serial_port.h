@@ -1,13 +1,14 @@
 #pragma once
 // The serial port on Windows: a COM port opened for overlapped I/O, so that every wait (a read,
-// a write, a drain) also watches the port's cancel event and ends at its own deadline. Mark and
-// space parity are the driver's own (MARKPARITY, SPACEPARITY).
+// a write, a drain) also watches the cancel handle's event and ends at its own deadline. Mark
+// and space parity are the driver's own (MARKPARITY, SPACEPARITY).
 
 #include <windows.h>
 
 #include <chrono>
 
 #include "link/serial_port.h"
+#include "link/win32_timer.h"
 
 namespace kesta {
 
@@ -24,15 +25,12 @@ class Win32SerialPort final : public SerialPort {
   void Close() override;
   PortResult SetParity(Parity parity) override;
   PortResult WriteByte(std::uint8_t byte) override;
+  PortResult Drain() override;
   std::size_t Read(std::span<std::uint8_t> into, ReadTimeouts timeouts) override;
   std::size_t ReadAvailable(std::span<std::uint8_t> into) override;
   void PurgeReceive() override;
   void PurgeTransmit() override;
   void ClearErrors() override;
-
-  // Signalled: every wait of the port ends at once, and further transfers fail until Rearm.
-  HANDLE CancelEvent() const { return cancel_; }
-  void Rearm() { ResetEvent(cancel_); }
 
   // The device name CreateFileW takes for a port name.
   static std::wstring DeviceName(const std::string& name);
@@ -42,17 +40,19 @@ class Win32SerialPort final : public SerialPort {
   enum class StateChange { Done, ParityRefused, Refused };
   // Writes `state_` to the port.
   StateChange ApplyState();
-  // Waits for an overlapped transfer to end, its deadline to pass or the cancel event; a
-  // transfer still running then is cancelled. The bytes moved.
-  DWORD Finish(OVERLAPPED& overlapped, std::chrono::milliseconds deadline);
-  // Until every byte written has left the driver's queue and the last one the line.
-  PortResult Drain();
+  // The cancel handle's event, null when none is watched.
+  HANDLE CancelEvent() const;
+  // A short wait that ends early when the cancel handle fires; false then.
+  bool NapUnlessCancelled(win32::ShortTimer& timer, std::chrono::microseconds duration) const;
+  enum class Ended { Done, TimedOut, Cancelled };
+  // Waits for an overlapped transfer to end, its deadline to pass or the cancel handle; a
+  // transfer still running then is cancelled. `moved` gets the bytes moved.
+  Ended Finish(OVERLAPPED& overlapped, std::chrono::milliseconds deadline, DWORD& moved);
   bool SetReadTimeouts(ReadTimeouts timeouts);
 
   HANDLE handle_ = INVALID_HANDLE_VALUE;
   HANDLE readDone_ = nullptr;
   HANDLE writeDone_ = nullptr;
-  HANDLE cancel_ = nullptr;
   DCB state_{};
   COMMTIMEOUTS timeouts_{};
 };

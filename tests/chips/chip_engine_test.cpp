@@ -239,6 +239,12 @@ TEST_F(ChipEngineTest, WriteFailuresKeepOrDeleteTheImageAsEachChipDoes) {
     EXPECT_EQ(WriteChip(context, c.chip, doc).result, ChipResult::TransferFailed);
     EXPECT_EQ(LastMessage().text, c.text);
     EXPECT_EQ(LastMessage().caption, "ОШИБКА");
+    const WriteSpec& spec = *WriteSpecOf(c.chip);
+    const std::string partly = "записано " + std::to_string(c.fromBlock) + " из " + std::to_string(spec.blocks) +
+                               " блоков (" + std::to_string(c.fromBlock * spec.blockSize) + " из " +
+                               std::to_string(spec.Size()) + " байт)";
+    EXPECT_NE(LastMessage().details.find(partly), std::string::npos) << LastMessage().details;
+    EXPECT_NE(LastMessage().details.find("порт virtual"), std::string::npos) << "what to check names the port";
     EXPECT_EQ(ImageFileExists(WriteSpecOf(c.chip)->imageFile.data()), c.imageKept);
     EXPECT_FALSE(port.IsOpen());
     // The blocks before the failure stay written.
@@ -302,6 +308,9 @@ TEST_F(ChipEngineTest, CancelStopsBetweenBlocksAndClosesThePort) {
   const auto chip = ChipBytes();
   EXPECT_TRUE(std::equal(image.begin(), image.begin() + 1024, chip.begin())) << "what was written stays";
   EXPECT_EQ(chip[1024], 0x00) << "nothing after the cancel";
+  EXPECT_EQ(LastMessage().text, kWriteCancelled);
+  EXPECT_EQ(LastMessage().icon, Icon::Error);
+  EXPECT_EQ(LastMessage().details, "Микросхема записана не полностью: записано 64 из 128 блоков (1024 из 2048 байт).");
 
   ui.cancel = false;
   ui.cancelAtPosition = 512;
@@ -346,14 +355,51 @@ TEST_F(ChipEngineTest, CopyCancelledAtEitherQuestion) {
   EXPECT_FALSE(port.IsOpen());
 }
 
-TEST_F(ChipEngineTest, CopyRefusesAWrongAcknowledgementFor24CxxToo) {
-  Insert(ChipKind::Chip24C64, std::vector<std::uint8_t>(8192, 0x22));
-  Fault(sim::FaultKind::WrongAck, 4, CmdWrite24C64);
-  ui.answers = {Answer::Ok, Answer::Ok};
-  EXPECT_EQ(CopyChip(context, ChipKind::Chip24C64).result, ChipResult::TransferFailed);
-  EXPECT_EQ(LastMessage().text, kWriteFailed);
-  EXPECT_EQ(LastMessage().caption, "ОШИБКА");
+TEST_F(ChipEngineTest, FailedCopyWriteKeepsTheCopyAndWritesItAgainWithoutTheSource) {
+  std::vector<std::uint8_t> source(8192);
+  for (std::size_t i = 0; i < source.size(); ++i) source[i] = static_cast<std::uint8_t>(i * 5 + 3);
+  Insert(ChipKind::Chip24C64, source);
+  adapter.SetAside(sim::Chip{ChipKind::Chip24C64, std::vector<std::uint8_t>(8192, 0xFF), {}});
+  ui.onMessage = [this](std::string_view text) {
+    if (text == kInsertTarget) {
+      adapter.Swap();
+      Fault(sim::FaultKind::WrongAck, 4, CmdWrite24C64);  // the 24Cxx copies refuse a wrong acknowledgement too
+    }
+    if (text == kRewriteCopy) adapter.ClearFault();
+  };
+  ui.answers = {Answer::Ok, Answer::Ok, Answer::Ok, Answer::Ok, Answer::Ok};
+  const std::size_t readsBefore = adapter.Counters().blocksRead;
+  const ChipOutcome outcome = CopyChip(context, ChipKind::Chip24C64);
+
+  EXPECT_EQ(outcome.result, ChipResult::Done);
+  EXPECT_EQ(ui.Texts(), (std::vector<std::string>{kInsertSource, kInsertTarget, kWriteFailed, kRewriteCopy,
+                                                   kCopyDone}));
+  const testing::ShownMessage& failed = ui.messages[2];
+  EXPECT_EQ(failed.caption, "ОШИБКА");
+  EXPECT_EQ(failed.icon, Icon::Error);
+  EXPECT_NE(failed.details.find("записано 4 из 256 блоков (128 из 8192 байт)"), std::string::npos) << failed.details;
+  EXPECT_NE(failed.details.find((dir / "~dev24cxx.tmp").string()), std::string::npos) << failed.details;
+  EXPECT_NE(failed.details.find("порт virtual"), std::string::npos) << failed.details;
+  EXPECT_EQ(adapter.Counters().blocksRead - readsBefore, 64u) << "the source is read once";
+  EXPECT_EQ(ChipBytes(), source);
   EXPECT_FALSE(ImageFileExists("~dev24cxx.tmp"));
+  EXPECT_FALSE(port.IsOpen());
+}
+
+TEST_F(ChipEngineTest, DeclinedRewriteKeepsTheCopyFile) {
+  Insert(ChipKind::DS1996, std::vector<std::uint8_t>(8192, 0x22));
+  ui.onMessage = [this](std::string_view text) {
+    if (text == kInsertTarget) Fault(sim::FaultKind::Silence, 9, CmdWriteDS);
+  };
+  ui.answers = {Answer::Ok, Answer::Ok, Answer::Ok, Answer::Cancel};
+  const ChipOutcome outcome = CopyChip(context, ChipKind::DS1996);
+  EXPECT_EQ(outcome.result, ChipResult::TransferFailed);
+  ASSERT_TRUE(outcome.written);
+  EXPECT_EQ(outcome.written->blocksWritten, 9);
+  EXPECT_EQ(outcome.keptCopy, dir / "~devDS19xx.tmp");
+  EXPECT_TRUE(ImageFileExists("~devDS19xx.tmp"));
+  EXPECT_EQ(testing::ReadBytes(dir / "~devDS19xx.tmp"), std::vector<std::uint8_t>(8192, 0x22));
+  EXPECT_FALSE(port.IsOpen());
 }
 
 TEST_F(ChipEngineTest, ChipsThatDoNotGoWithTheTypeDoNothing) {

@@ -13,6 +13,7 @@
 #include <thread>
 
 #include "link/adapter_protocol.h"
+#include "link/cancel_token.h"
 #include "link/exchange.h"
 #include "link/pause_clock.h"
 #include "support/temp_dir.h"
@@ -59,15 +60,24 @@ TEST_F(Win32SerialPortTest, ReadsTheFirstBlockOfTheChipThroughTheExchange) {
   EXPECT_TRUE(std::equal(chip.begin(), chip.begin() + 128, answer.begin()));
 }
 
-TEST_F(Win32SerialPortTest, ParitySwitchesAndSingleBytesGoThrough) {
-  for (const Parity parity : {Parity::Mark, Parity::Space, Parity::Mark}) {
+TEST_F(Win32SerialPortTest, AFrameSentByHandWithItsParitySwitchesIsAnswered) {
+  // CmdStop: the command byte and the trailing zero with ninth bit 1, drained before each switch.
+  const auto send = [&](Parity parity, std::uint8_t byte) {
     const PortResult switched = port.SetParity(parity);
     EXPECT_TRUE(switched.ok()) << switched.detail;
-  }
-  const PortResult written = port.WriteByte(CmdStop);
-  EXPECT_TRUE(written.ok()) << written.detail;
+    const PortResult written = port.WriteByte(byte);
+    EXPECT_TRUE(written.ok()) << written.detail;
+    const PortResult drained = port.Drain();
+    EXPECT_TRUE(drained.ok()) << drained.detail;
+  };
   port.ClearErrors();
   port.PurgeReceive();
+  send(Parity::Mark, CmdStop);
+  EXPECT_TRUE(port.SetParity(Parity::Space).ok());
+  send(Parity::Mark, 0x00);
+  std::uint8_t answer[1] = {0};
+  ASSERT_EQ(port.Read(answer, ReadTimeouts{20ms, 2s}), 1u);
+  EXPECT_EQ(answer[0], kAdapterReady);
 }
 
 TEST_F(Win32SerialPortTest, ASilentAdapterEndsTheReadAtItsTimeoutWithNothing) {
@@ -77,12 +87,14 @@ TEST_F(Win32SerialPortTest, ASilentAdapterEndsTheReadAtItsTimeoutWithNothing) {
   EXPECT_EQ(port.ReadAvailable(answer), 0u);
 }
 
-TEST_F(Win32SerialPortTest, TheCancelEventEndsAWaitingReadPromptly) {
+TEST_F(Win32SerialPortTest, TheCancelHandleEndsAWaitingReadAndDrainPromptly) {
+  CancelToken token;
+  port.WatchCancel(&token);
   std::uint8_t answer[129];
   const auto start = std::chrono::steady_clock::now();
   std::thread canceller([&] {
     std::this_thread::sleep_for(50ms);
-    SetEvent(port.CancelEvent());
+    token.Cancel();
   });
   const std::size_t got = port.Read(answer, ReadTimeouts{20ms, 20s});
   const auto waited = std::chrono::steady_clock::now() - start;
@@ -90,11 +102,14 @@ TEST_F(Win32SerialPortTest, TheCancelEventEndsAWaitingReadPromptly) {
   EXPECT_EQ(got, 0u);
   // Far below the read's own 20 s; the bound is generous for a loaded machine.
   EXPECT_LT(waited, 5s);
-  EXPECT_FALSE(port.WriteByte(0x00).ok()) << "a cancelled port refuses further transfers";
+  EXPECT_EQ(port.WriteByte(0x00).status, PortStatus::Cancelled) << "a fired handle refuses further transfers";
 
-  port.Rearm();
+  token.Reset();
+  EXPECT_TRUE(port.WriteByte(CmdStop).ok());
+  EXPECT_TRUE(port.Drain().ok());
+  port.WatchCancel(nullptr);
   MyThreadCOM exchange(port, clock);
-  EXPECT_TRUE(CheckAdapter(exchange)) << "the port works again after Rearm";
+  EXPECT_TRUE(CheckAdapter(exchange)) << "the port works again after the handle is reset";
 }
 
 TEST(Win32SerialPortNames, ShortAndFullNamesReachTheDevice) {
