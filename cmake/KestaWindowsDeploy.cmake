@@ -1,11 +1,15 @@
 # Windows: Qt's DLLs, platform plugin, multimedia backend and translations beside the program,
 # after each build (so it starts from the build folder) and in the installed tree.
 function(kesta_deploy_qt target)
-  get_target_property(qmake Qt6::qmake IMPORTED_LOCATION)
-  get_filename_component(qt_bin "${qmake}" DIRECTORY)
-  find_program(KESTA_WINDEPLOYQT windeployqt HINTS "${qt_bin}")
+  if(TARGET Qt6::windeployqt)
+    get_target_property(KESTA_WINDEPLOYQT Qt6::windeployqt IMPORTED_LOCATION)
+  else()
+    get_target_property(qmake Qt6::qmake IMPORTED_LOCATION)
+    get_filename_component(qt_bin "${qmake}" DIRECTORY)
+    find_program(KESTA_WINDEPLOYQT windeployqt HINTS "${qt_bin}")
+  endif()
   if(NOT KESTA_WINDEPLOYQT)
-    message(WARNING "windeployqt not found next to ${qmake}: ${target} will need Qt's DLLs on the PATH")
+    message(WARNING "windeployqt not found beside Qt: ${target} will need Qt's DLLs on the PATH")
     return()
   endif()
   add_custom_command(TARGET ${target} POST_BUILD

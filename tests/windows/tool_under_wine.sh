@@ -55,7 +55,9 @@ echo "windows tool, file commands: ok"
 cd "$work"
 (cd linux && lcli new --type 0 t0.kst && lcli fill-codes t0.kst t0.kst --seed 5 && lcli convert t0.kst chip.bin --type 0)
 cp linux/chip.bin chip.bin
-coproc SIM { exec "$linux_bin/kesta-px-adapter-sim" --chip 24c16 --image "$work/chip.bin" --fast; }
+# A program under Wine on a busy machine may stall inside a frame for longer than the adapter's
+# usual 50 ms of quiet; the test is about the port, not about that.
+coproc SIM { exec "$linux_bin/kesta-px-adapter-sim" --chip 24c16 --image "$work/chip.bin" --fast --frame-idle 2000; }
 sim_pid=$SIM_PID
 read -r -t 10 device <&"${SIM[0]}" || fail "the simulator did not start"
 ln -sfn "$device" "$WINEPREFIX/dosdevices/com5"
