@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <random>
+#include <stdexcept>
 
 #include "keydb/encodings.h"
 #include "sim/simulated_serial_port.h"
@@ -399,6 +400,38 @@ TEST_F(ChipEngineTest, DeclinedRewriteKeepsTheCopyFile) {
   EXPECT_EQ(outcome.keptCopy, dir / "~devDS19xx.tmp");
   EXPECT_TRUE(ImageFileExists("~devDS19xx.tmp"));
   EXPECT_EQ(testing::ReadBytes(dir / "~devDS19xx.tmp"), std::vector<std::uint8_t>(8192, 0x22));
+  EXPECT_FALSE(port.IsOpen());
+}
+
+// A Ui whose gauge fails half way, as a full disk or a bug would fail a command.
+class FailingGaugeUi final : public ScriptedUi {
+ public:
+  void GaugeProgress(int position) override {
+    if (position >= 1024) throw std::runtime_error("the gauge failed");
+    ScriptedUi::GaugeProgress(position);
+  }
+};
+
+TEST_F(ChipEngineTest, AnExceptionInACommandLeavesThePortClosedAndTheWindowIdle) {
+  Insert(ChipKind::Chip24C16, std::vector<std::uint8_t>(2048, 0x00));
+  FailingGaugeUi failing;
+  ChipContext failingContext{port, exchange, clock, failing, "virtual", dir.path()};
+  Document doc = Filled(IntercomType::Fim72);
+  EXPECT_THROW(ReadChip(failingContext, ChipKind::Chip24C16, doc), std::runtime_error);
+  EXPECT_FALSE(port.IsOpen());
+  EXPECT_FALSE(failing.gaugeVisible);
+  EXPECT_THROW(WriteChip(failingContext, ChipKind::Chip24C16, doc), std::runtime_error);
+  EXPECT_FALSE(port.IsOpen());
+
+  MainWindowCore core(failing);
+  core.FormCreate();
+  core.CBox2Change(IndexOf(IntercomType::Fim72));
+  core.ANewExecute();
+  const ChipContextFactory factory = [&](Ui& shown) {
+    return ChipContext{port, exchange, clock, shown, "virtual", dir.path()};
+  };
+  EXPECT_THROW(core.WriteChipCommand(ChipKind::Chip24C16, factory), std::runtime_error);
+  EXPECT_FALSE(core.busy) << "the window would refuse every command for good";
   EXPECT_FALSE(port.IsOpen());
 }
 

@@ -182,6 +182,23 @@ TEST(ToolAdapterGone, SimulatorKilledDuringAWriteEndsWithTheAdapterStatusNamingT
   EXPECT_NE(last.find("записана не полностью"), std::string::npos) << last;
 }
 
+TEST(ToolVerify, ReadBackAfterAWriteIsNotFooledByTheLastStopsAnswer) {
+  testing::TempDir dir;
+  SimProcess sim({"--chip", "24c16"});  // paced: the answer to the closing stop comes late
+  ASSERT_TRUE(sim.Started());
+  {
+    ToolProcess made(dir, {"new", "--type", "0", "x.kst"});
+    ASSERT_EQ(made.Wait(10s), std::optional<int>(0)) << made.Err();
+  }
+  for (int run = 0; run < 3; ++run) {
+    SCOPED_TRACE(run);
+    ToolProcess tool(dir, {"write", "--port", sim.Device(), "--chip", "24c16", "--type", "0", "x.kst", "--verify"},
+                     {"KESTA_PX_UNIT_DELAY_US=20"});
+    ASSERT_EQ(tool.Wait(30s), std::optional<int>(0)) << tool.Err();
+    EXPECT_NE(tool.Err().find("Проверка записи: прочитанное совпадает с записанным."), std::string::npos);
+  }
+}
+
 TEST(ToolMessages, EveryAdapterOrPortFailureEndsWithItsReason) {
   testing::TempDir dir;
   ToolProcess missing(dir, {"read", "--port", "/dev/ttyNOPE", "--chip", "24c16", "--type", "0", "out.kst"});

@@ -16,6 +16,7 @@
 #include "link/exchange.h"
 #include "link/posix_serial_port.h"
 #include "sim/sim_process.h"
+#include "support/silent_line.h"
 #include "support/temp_dir.h"
 
 namespace kesta {
@@ -62,23 +63,7 @@ TEST(PtyExchange, StoppedSimulatorCannotBeOpened) {
   EXPECT_EQ(port.Open(link).status, PortStatus::NotFound);
 }
 
-// A pseudo-terminal nobody serves: the port opens, bytes go nowhere, no answer ever comes.
-class SilentLine {
- public:
-  SilentLine() {
-    master_ = posix_openpt(O_RDWR | O_NOCTTY);
-    if (master_ >= 0 && grantpt(master_) == 0 && unlockpt(master_) == 0) device_ = ptsname(master_);
-  }
-  ~SilentLine() {
-    if (master_ >= 0) close(master_);
-  }
-  const std::string& Device() const { return device_; }
-
- private:
-  int master_ = -1;
-  std::string device_;
-};
-
+using testing::SilentLine;
 using Clock = std::chrono::steady_clock;
 
 TEST(PtyPort, StickParityFlagsAreWhatEachSwitchAsked) {
