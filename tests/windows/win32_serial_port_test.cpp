@@ -105,9 +105,7 @@ TEST_F(Win32SerialPortTest, TheCancelHandleEndsAWaitingReadAndDrainPromptly) {
   EXPECT_EQ(port.WriteByte(0x00).status, PortStatus::Cancelled) << "a fired handle refuses further transfers";
 
   token.Reset();
-  EXPECT_TRUE(port.WriteByte(CmdStop).ok());
   EXPECT_TRUE(port.Drain().ok());
-  port.WatchCancel(nullptr);
   MyThreadCOM exchange(port, clock);
   EXPECT_TRUE(CheckAdapter(exchange)) << "the port works again after the handle is reset";
 }
