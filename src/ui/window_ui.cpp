@@ -48,6 +48,9 @@ void WindowUiImpl::GaugeProgress(int position) {
 
 void WindowUiImpl::GaugeHide() {
   if (gaugeRow_) gaugeRow_->hide();
+  // A cancel belongs to the transfer it was given in: the next command starts without it, also
+  // where it talks to the adapter before its gauge shows (the check before a write).
+  cancelRequested_ = false;
 }
 
 void WindowUiImpl::Pump() {
