@@ -83,10 +83,11 @@ inline constexpr std::string_view kFindKey =
     "SELECT " KESTA_HISTORY_LIST_COLUMNS ", k.apartment, k.key_number, k.place "
     "FROM entry_keys k JOIN entries e ON e.seq = k.entry_seq "
     "WHERE k.key_code = $1 AND NOT EXISTS ("
-    "  SELECT 1 FROM entries n WHERE n.has_record = 1 AND n.time_utc_ms > e.time_utc_ms AND ("
+    "  SELECT 1 FROM entries n WHERE n.has_record = 1"
+    "  AND (n.time_utc_ms > e.time_utc_ms OR (n.time_utc_ms = e.time_utc_ms AND n.seq > e.seq)) AND ("
     "    (e.label <> '' AND n.label = e.label) OR"
     "    (e.label = '' AND e.file_path <> '' AND n.label = '' AND n.file_path = e.file_path))) "
-    "ORDER BY e.label, e.time_utc_ms DESC";
+    "ORDER BY e.label, e.time_utc_ms DESC, e.seq DESC, k.apartment, k.key_number";
 
 inline constexpr std::string_view kLabelOfFile =
     "SELECT label FROM entries WHERE file_path = $1 AND label <> '' ORDER BY time_utc_ms DESC, seq DESC LIMIT 1";

@@ -15,6 +15,7 @@ namespace kesta::history {
 struct ApartmentChange {
   // The row's number as the page shows it (an apartment, or a key list's first key number).
   std::string number;
+  bool keyList = false;  // a plain key list (type 2): `number` is the row's first key number
   std::optional<std::string> codeBefore, codeAfter;  // set (both) when the code changed
   std::vector<std::string> keysAdded;                // "0A 0B 0C"
   std::vector<std::string> keysRemoved;
