@@ -14,6 +14,7 @@ enum ExitStatus : int {
   kIntegrityRejected = 3,
   kAdapterProblem = 4,
   kCancelled = 5,
+  kDiffers = 6,  // history diff: the data differ; history find-key: the key is nowhere
 };
 
 // Runs one command; `args` excludes the program name. Errors go to `err` in the program's own

@@ -1,5 +1,6 @@
 #include "history/chip_entries.h"
 
+#include "chips/chip_table.h"
 #include "layouts/type_table.h"
 
 namespace kesta::history {
@@ -53,18 +54,19 @@ std::optional<Entry> ChipReadEntry(ChipKind chip, const std::string& port, ChipR
 }
 
 std::optional<Entry> ChipWriteEntry(ChipKind chip, const std::string& port, ChipResult result, const TransferLog& log,
-                                    const Document& doc, std::span<const std::uint8_t> stored, bool verify,
-                                    const std::string& message) {
+                                    const Document& doc, bool verify, const std::string& message) {
   if (result == ChipResult::NotOffered) return std::nullopt;
   Entry e = ChipEntry(Operation::ChipWrite, chip, port);
   e.type = doc.selection.type;
   e.record = Serialize(doc.db);
   const TransferRun* written = RunAt(log, 0);
   const TransferRun* readBack = RunAt(log, 1);
-  if (written)
+  if (written) {
     e.image = written->bytes;
-  else
-    e.image.assign(stored.begin(), stored.end());
+  } else if (const auto layout = StoreLayoutOf(chip, doc.selection.type)) {
+    KeyDatabase db = doc.db;  // a store sets the header CRC: work on a copy
+    e.image = InfoOf(*layout).store(db);
+  }
   if (result == ChipResult::Done) {
     e.outcome = verify && Accepted(readBack) ? Outcome::Verified : Outcome::Done;
   } else if (Accepted(written) && verify) {

@@ -22,11 +22,10 @@ namespace kesta::history {
 std::optional<Entry> ChipReadEntry(ChipKind chip, const std::string& port, ChipResult result, const TransferLog& log,
                                    const Document& doc, const std::string& message);
 
-// A write of `doc`'s data: the image as sent, how it ended (done, verified, failed or cancelled
-// at a block). `stored` is the image the layout made, kept when nothing was sent.
+// A write of `doc`'s data: the image as sent (the image the layout makes when nothing was sent),
+// how it ended (done, verified, failed or cancelled at a block).
 std::optional<Entry> ChipWriteEntry(ChipKind chip, const std::string& port, ChipResult result, const TransferLog& log,
-                                    const Document& doc, std::span<const std::uint8_t> stored, bool verify,
-                                    const std::string& message);
+                                    const Document& doc, bool verify, const std::string& message);
 
 // What a chip held just before a write: its image, and its record when the write's layout
 // accepts it without an integrity question.

@@ -57,6 +57,20 @@ std::string UserName() {
 #endif
 }
 
+std::string UtcTimeText(std::int64_t timeUtcMs) {
+  const std::time_t seconds = static_cast<std::time_t>(timeUtcMs / 1000);
+  std::tm utc{};
+#ifdef _WIN32
+  gmtime_s(&utc, &seconds);
+#else
+  gmtime_r(&seconds, &utc);
+#endif
+  char text[40];
+  const std::size_t length = std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%S", &utc);
+  std::snprintf(text + length, sizeof text - length, ".%03dZ", static_cast<int>(timeUtcMs % 1000));
+  return text;
+}
+
 std::string LocalTimeText(std::int64_t timeUtcMs) {
   const std::time_t seconds = static_cast<std::time_t>(timeUtcMs / 1000);
   std::tm local{};

@@ -14,6 +14,8 @@ std::int64_t NowUtcMs();
 std::string ComputerName();
 std::string UserName();
 
+// "YYYY-MM-DDTHH:MM:SS.mmmZ" of `timeUtcMs` (ISO 8601, UTC).
+std::string UtcTimeText(std::int64_t timeUtcMs);
 // "YYYY-MM-DD HH:MM:SS" of `timeUtcMs` in local time.
 std::string LocalTimeText(std::int64_t timeUtcMs);
 

@@ -464,10 +464,24 @@ struct Opened {
   int version = 0;
 };
 
+// A file or folder without any write permission is read-only, also to a user (root, an
+// administrator) whom the system would let write it anyway.
+bool MarkedReadOnly(const fs::path& path) {
+  std::error_code ec;
+  const fs::perms perms = fs::status(path, ec).permissions();
+  if (ec || perms == fs::perms::unknown) return false;
+  return (perms & (fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write)) == fs::perms::none;
+}
+
 // Opens the file and reads its schema version; SQLite's error code on failure.
 int TryOpen(const fs::path& path, Opened& opened) {
   sqlite3* db = nullptr;
-  int rc = sqlite3_open_v2(path.string().c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+  std::error_code ec;
+  const bool exists = fs::exists(path, ec);
+  const fs::path folder = path.has_parent_path() ? path.parent_path() : fs::path(".");
+  if (!exists && MarkedReadOnly(folder)) return SQLITE_READONLY;
+  const int mode = exists && MarkedReadOnly(path) ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE;
+  int rc = sqlite3_open_v2(path.string().c_str(), &db, mode, nullptr);
   if (rc != SQLITE_OK) {
     sqlite3_close_v2(db);
     return rc;
