@@ -126,6 +126,14 @@ class HistoryStore {
   // they are empty/zero and returns the id. Also indexes every key the record holds.
   virtual std::string Add(Entry entry) = 0;
 
+  // Adds many entries at once (an import, a server's batch): each as Add does, all or none
+  // where the store can. Returns their ids in order.
+  virtual std::vector<std::string> AddAll(std::vector<Entry> entries) {
+    std::vector<std::string> ids;
+    for (Entry& entry : entries) ids.push_back(Add(std::move(entry)));
+    return ids;
+  }
+
   // Entries matching `filter`, newest first, without their content.
   virtual std::vector<Entry> List(const ListFilter& filter) const = 0;
 
