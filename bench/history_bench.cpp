@@ -4,6 +4,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <random>
 
@@ -32,17 +33,22 @@ Entry MakeEntry(std::mt19937& random, int n) {
   e.label = "ул. Ленина " + std::to_string(n % kBuildings) + ", подъезд 1";
   e.timeUtcMs = 1'700'000'000'000 + std::int64_t{n} * 60'000;
   e.image = StoreType01Image(db);
-  e.record = Serialize(db);
+  e.record = std::make_shared<const RecordBytes>(Serialize(db));
   return e;
 }
 
 // Built once for every benchmark of the run.
+// KESTA_HISTORY_BENCH_FOLDER keeps the filled history there for the next run.
 struct BigHistory {
-  BigHistory() : folder(fs::temp_directory_path() / ("kesta-history-bench-" + std::to_string(std::random_device{}()))) {
+  BigHistory() {
+    const char* kept = std::getenv("KESTA_HISTORY_BENCH_FOLDER");
+    keep = kept && *kept;
+    folder = keep ? fs::path(kept) : fs::temp_directory_path() / ("kesta-history-bench-" + std::to_string(std::random_device{}()));
     fs::create_directories(folder);
+    const bool filled = keep && fs::exists(folder / "history.sqlite");
     store = OpenSqliteHistory(folder / "history.sqlite");
     std::mt19937 random(7);
-    for (int done = 0; done < kEntries;) {
+    for (int done = filled ? kEntries : 0; done < kEntries;) {
       std::vector<Entry> batch;
       for (int i = 0; i < 5'000 && done < kEntries; ++i, ++done) batch.push_back(MakeEntry(random, done));
       store->AddAll(std::move(batch));
@@ -63,8 +69,9 @@ struct BigHistory {
   ~BigHistory() {
     store.reset();
     std::error_code ignored;
-    fs::remove_all(folder, ignored);
+    if (!keep) fs::remove_all(folder, ignored);
   }
+  bool keep = false;
   fs::path folder;
   std::unique_ptr<HistoryStore> store;
   std::uint32_t presentKey = 0;

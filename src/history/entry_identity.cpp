@@ -70,7 +70,9 @@ std::string UtcTimeText(std::int64_t timeUtcMs) {
   return text;
 }
 
-std::string LocalTimeText(std::int64_t timeUtcMs) {
+std::string LocalTimeText(std::int64_t timeUtcMs) { return LocalTimeText(timeUtcMs, "%Y-%m-%d %H:%M:%S"); }
+
+std::string LocalTimeText(std::int64_t timeUtcMs, const char* format) {
   const std::time_t seconds = static_cast<std::time_t>(timeUtcMs / 1000);
   std::tm local{};
 #ifdef _WIN32
@@ -79,7 +81,7 @@ std::string LocalTimeText(std::int64_t timeUtcMs) {
   localtime_r(&seconds, &local);
 #endif
   char text[32];
-  std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S", &local);
+  std::strftime(text, sizeof text, format, &local);
   return text;
 }
 

@@ -8,6 +8,7 @@
 // Toolkit-free: plain C++20 and the standard library.
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -68,7 +69,8 @@ struct Entry {
 
   // Content. `List` leaves these empty and fills only `imageSize` and `hasRecord`.
   std::vector<std::uint8_t> image;       // the chip image read or sent (or the raw file)
-  std::optional<RecordBytes> record;     // the 11120-byte record, when there was one
+  // The 11120-byte record, when there was one; shared, so that entries copy cheaply.
+  std::shared_ptr<const RecordBytes> record;
   std::size_t imageSize = 0;
   bool hasRecord = false;
 };

@@ -288,9 +288,9 @@ class SqliteHistoryStore final : public HistoryStore {
       const auto record = DecompressBlob(s.Blob(1), kRecordSize);
       if (!record)
         throw HistoryError(Kind::Damaged, "данные записи " + entry.id + " повреждены (" + path_.string() + ")");
-      RecordBytes bytes;
-      std::copy(record->begin(), record->end(), bytes.begin());
-      entry.record = bytes;
+      auto bytes = std::make_shared<RecordBytes>();
+      std::copy(record->begin(), record->end(), bytes->begin());
+      entry.record = std::move(bytes);
     }
     return entry;
   }
@@ -416,18 +416,7 @@ bool LooksTruncatedOrForeign(const fs::path& path) {
   return !ec && countValid && size < std::uint64_t{pageSize} * pages;
 }
 
-std::string DateSuffix() {
-  const std::time_t now = std::time(nullptr);
-  std::tm local{};
-#ifdef _WIN32
-  localtime_s(&local, &now);
-#else
-  localtime_r(&now, &local);
-#endif
-  char text[32];
-  std::strftime(text, sizeof text, "%Y%m%d-%H%M%S", &local);
-  return text;
-}
+std::string DateSuffix() { return LocalTimeText(NowUtcMs(), "%Y%m%d-%H%M%S"); }
 
 // Renames the damaged file (and its journal files) aside; returns the new name.
 fs::path MoveAside(const fs::path& path) {

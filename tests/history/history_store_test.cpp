@@ -40,7 +40,7 @@ Entry ReadEntry(const std::string& label, RecordBytes record, std::int64_t time)
   e.port = "/dev/ttyUSB0";
   e.image.assign(2048, 0xFF);
   e.image[7] = static_cast<std::uint8_t>(time);
-  e.record = record;
+  e.record = std::make_shared<const RecordBytes>(record);
   return e;
 }
 
