@@ -248,9 +248,7 @@ void MainWindowCore::ReadChipCommand(ChipKind chip, const ChipContextFactory& fa
   ChipContext context = MakeChipContext(factory, tap);
   TransferLog log;
   context.log = &log;
-  busy = true;
-  const ChipOutcome outcome = ReadChip(context, chip, doc);
-  busy = false;
+  const ChipOutcome outcome = WhileBusy([&] { return ReadChip(context, chip, doc); });
   if (recorder)
     if (auto entry = history::ChipReadEntry(chip, context.portName, outcome.result, log, doc, tap.lastMessage))
       recorder->Record(std::move(*entry));
@@ -276,13 +274,11 @@ void MainWindowCore::WriteChipCommand(ChipKind chip, const ChipContextFactory& f
   if (busy) return;
   history::ErrorTap tap(ui_);
   ChipContext context = MakeChipContext(factory, tap);
-  busy = true;
   if (backupBeforeWrite && StoreLayoutOf(chip, doc.selection.type)) {
     // What the chip holds goes into the history before the write replaces it; a chip that cannot
     // be read is not written.
-    const ChipImageRead backup = ReadChipImage(context, chip);
+    const ChipImageRead backup = WhileBusy([&] { return ReadChipImage(context, chip); });
     if (backup.result != ChipResult::Done) {
-      busy = false;
       if (backup.result == ChipResult::PortFailed) closeRequested = true;
       return;
     }
@@ -291,8 +287,7 @@ void MainWindowCore::WriteChipCommand(ChipKind chip, const ChipContextFactory& f
   }
   TransferLog log;
   context.log = &log;
-  const ChipOutcome outcome = WriteChip(context, chip, doc);
-  busy = false;
+  const ChipOutcome outcome = WhileBusy([&] { return WriteChip(context, chip, doc); });
   if (recorder)
     if (auto entry = history::ChipWriteEntry(chip, context.portName, outcome.result, log, doc, context.verifyWrites,
                                              tap.lastMessage)) {
@@ -308,9 +303,7 @@ void MainWindowCore::CopyChipCommand(ChipKind chip, const ChipContextFactory& fa
   ChipContext context = MakeChipContext(factory, tap);
   TransferLog log;
   context.log = &log;
-  busy = true;
-  const ChipOutcome outcome = CopyChip(context, chip);
-  busy = false;
+  const ChipOutcome outcome = WhileBusy([&] { return CopyChip(context, chip); });
   if (recorder)
     for (history::Entry& entry : history::ChipCopyEntries(chip, context.portName, outcome.result, log, tap.lastMessage))
       recorder->Record(std::move(entry));
