@@ -6,6 +6,8 @@ packages=(
   build-essential cmake ninja-build pkg-config
   libgtest-dev libgmock-dev libbenchmark-dev
   qt6-base-dev qt6-serialport-dev qt6-translations-l10n
+  # The history: SQLite and zlib, used by the core without Qt.
+  libsqlite3-dev zlib1g-dev
   # The placing sounds: Qt Multimedia, and GStreamer's elements and audio outputs that its
   # Qt 6.4 backend plays through.
   qt6-multimedia-dev libqt6multimedia6

@@ -2,6 +2,10 @@
 
 #include "edit/field_editor.h"
 #include "edit/grid_editor.h"
+#include "chips/chip_backup.h"
+#include "chips/chip_table.h"
+#include "history/chip_entries.h"
+#include "history/recorder.h"
 #include "layouts/type_table.h"
 #include "report/fill_codes.h"
 #include "report/report.h"
@@ -35,7 +39,7 @@ void MainWindowCore::RefreshModified() { DataModified = !SameData(doc.db, unchan
 std::string MainWindowCore::ShownCaption() const { return DataModified ? caption + " *" : caption; }
 
 void MainWindowCore::RecordChange(ViewState before) {
-  if (!SameData(before.db, doc.db)) history.Record(std::move(before));
+  if (!SameData(before.db, doc.db)) undoSteps.Record(std::move(before));
   RefreshModified();
 }
 
@@ -47,7 +51,7 @@ void MainWindowCore::ApplyEdit(const std::function<void(const EditContext&)>& st
   step(MakeEditContext());
   const bool entryAfter = !field.empty() && editor.FieldEdited[field];
   if (!SameData(before.db, doc.db))
-    history.Record(std::move(before), entryBefore || entryAfter ? field : std::string(), entryBefore);
+    undoSteps.Record(std::move(before), entryBefore || entryAfter ? field : std::string(), entryBefore);
   RefreshModified();
 }
 
@@ -65,12 +69,12 @@ void MainWindowCore::RestoreView(const ViewState& view) {
 
 void MainWindowCore::Undo() {
   if (busy) return;
-  if (auto previous = history.Undo(CaptureView(doc))) RestoreView(*previous);
+  if (auto previous = undoSteps.Undo(CaptureView(doc))) RestoreView(*previous);
 }
 
 void MainWindowCore::Redo() {
   if (busy) return;
-  if (auto next = history.Redo(CaptureView(doc))) RestoreView(*next);
+  if (auto next = undoSteps.Redo(CaptureView(doc))) RestoreView(*next);
 }
 
 std::vector<KeyPlace> MainWindowCore::FindShownKey(KeyBytes key) const {
@@ -137,7 +141,7 @@ void MainWindowCore::CBox2Change(int index) {
   doc.form.pagesVisible = false;
   SetTypeName(doc.db, SelectorText(*selector));
   editor.DropEntries();
-  history.Clear();
+  undoSteps.Clear();
   MarkUnchanged();
 }
 
@@ -165,12 +169,14 @@ void MainWindowCore::ANewExecute() {
   editor.DropEntries();
   PageControl1Change();
   ApplyNew(menu, *selector);
-  history.Clear();
+  undoSteps.Clear();
   MarkUnchanged();
 }
 
 void MainWindowCore::MFile_OpenClick() {
   if (!AskSaveModified()) return;
+  std::vector<std::uint8_t> openedImage;
+  bool openedRejected = false;
   const std::optional<FileChoice> choice = ui_.ChooseFileToOpen();
   if (!choice) return;
   const IntercomType type = doc.selection.type;
@@ -183,11 +189,13 @@ void MainWindowCore::MFile_OpenClick() {
       ui_.ShowMessage(read.problem->Message(), kFileProblemCaption, Buttons::Ok, Icon::None);
       return;
     }
-    LoadImage(doc, layout.layout, read.bytes, [this] {
+    const LoadResult loaded = LoadImage(doc, layout.layout, read.bytes, [this] {
       return ui_.ShowMessage(kIntegrityQuestionText, kIntegrityQuestionCaption, Buttons::OkCancel, Icon::None) ==
              Answer::Ok;
     });
     fileFormat_ = FileFormat::RawImage;
+    openedImage = read.bytes;
+    openedRejected = loaded == LoadResult::Rejected;
   } else {
     // Read into a copy: the record changes only once the file is accepted.
     KeyDatabase record = doc.db;
@@ -219,21 +227,36 @@ void MainWindowCore::MFile_OpenClick() {
   editor.DropEntries();
   PageControl1Change();
   menu.ToolButton5 = menu.ToolButton6 = true;
-  history.Clear();
+  undoSteps.Clear();
   MarkUnchanged();
+  if (recorder) {
+    // The file's object comes back with it.
+    try {
+      if (recorder->store()) recorder->setLabel(recorder->store()->LabelOfFile(history::FileEntryPath(CurrentFileName)));
+    } catch (const std::exception&) {
+    }
+    history::Entry entry = history::FileEntry(history::Operation::FileOpen, CurrentFileName, doc, openedImage,
+                                              openedRejected ? history::Outcome::Rejected : history::Outcome::Done);
+    recorder->Record(std::move(entry));
+  }
 }
 
 bool MainWindowCore::WriteCurrentFile(FileFormat format) {
   std::optional<FileProblem> problem;
+  Image image;
   if (format == FileFormat::DataFile) {
     problem = WriteDataFile(CurrentFileName, doc.db);
   } else {
     // The data's own layout: the type their name records, not a type chosen since.
     const IntercomType type = TypeNamed(doc.db).value_or(doc.selection.type);
-    const Image image = LayoutInfoOf(type).store(doc.db);
+    image = LayoutInfoOf(type).store(doc.db);
     problem = WriteFileAtomically(CurrentFileName, image);
   }
-  if (!problem) return true;
+  if (!problem) {
+    if (recorder)
+      recorder->Record(history::FileEntry(history::Operation::FileSave, CurrentFileName, doc, image));
+    return true;
+  }
   ui_.ShowMessage(problem->Message(), kFileProblemCaption, Buttons::Ok, Icon::None);
   return false;
 }
@@ -316,8 +339,8 @@ EditContext MainWindowCore::MakeEditContext() {
   return {doc.db, doc.form, editor, doc.selection.type, doc.selection.s20OnDs1995, DataModified, SoundEnabled, sounds};
 }
 
-ChipContext MainWindowCore::MakeChipContext(const ChipContextFactory& factory) {
-  ChipContext context = factory(ui_);
+ChipContext MainWindowCore::MakeChipContext(const ChipContextFactory& factory, Ui& ui) {
+  ChipContext context = factory(ui);
   context.workingDirectory = workingDirectory;
   context.capture = &capture;
   context.verifyWrites = verifyWrites;
@@ -328,11 +351,17 @@ void MainWindowCore::ReadChipCommand(ChipKind chip, const ChipContextFactory& fa
   if (busy || !AskSaveModified()) return;
   FileOpened = false;
   caption = CaptionText;
-  ChipContext context = MakeChipContext(factory);
   // A read over shown data is one step to undo; the first data of a type are not.
   const bool dataShown = doc.form.pagesVisible;
   ViewState before = CaptureView(doc);
+  history::ErrorTap tap(ui_);
+  ChipContext context = MakeChipContext(factory, tap);
+  TransferLog log;
+  context.log = &log;
   const ChipOutcome outcome = WhileBusy([&] { return ReadChip(context, chip, doc); });
+  if (recorder)
+    if (auto entry = history::ChipReadEntry(chip, context.portName, outcome.result, log, doc, tap.lastMessage))
+      recorder->Record(std::move(*entry));
   LoadRejected = outcome.result == ChipResult::Rejected;
   switch (outcome.result) {
     case ChipResult::Done:
@@ -342,7 +371,7 @@ void MainWindowCore::ReadChipCommand(ChipKind chip, const ChipContextFactory& fa
       if (dataShown)
         RecordChange(std::move(before));
       else
-        history.Clear();
+        undoSteps.Clear();
       MarkUnchanged();
       break;
     case ChipResult::Rejected:
@@ -359,15 +388,41 @@ void MainWindowCore::ReadChipCommand(ChipKind chip, const ChipContextFactory& fa
 
 void MainWindowCore::WriteChipCommand(ChipKind chip, const ChipContextFactory& factory) {
   if (busy) return;
-  ChipContext context = MakeChipContext(factory);
+  history::ErrorTap tap(ui_);
+  ChipContext context = MakeChipContext(factory, tap);
+  if (backupBeforeWrite && StoreLayoutOf(chip, doc.selection.type)) {
+    // What the chip holds goes into the history before the write replaces it; a chip that cannot
+    // be read is not written.
+    const ChipImageRead backup = WhileBusy([&] { return ReadChipImage(context, chip); });
+    if (backup.result != ChipResult::Done) {
+      if (backup.result == ChipResult::PortFailed) closeRequested = true;
+      return;
+    }
+    if (recorder)
+      recorder->Record(history::ChipBackupEntry(chip, context.portName, doc.selection.type, backup.image));
+  }
+  TransferLog log;
+  context.log = &log;
   const ChipOutcome outcome = WhileBusy([&] { return WriteChip(context, chip, doc); });
+  if (recorder)
+    if (auto entry = history::ChipWriteEntry(chip, context.portName, outcome.result, log, doc, context.verifyWrites,
+                                             tap.lastMessage)) {
+      if (FileOpened) entry->filePath = history::FileEntryPath(CurrentFileName);
+      recorder->Record(std::move(*entry));
+    }
   if (outcome.result == ChipResult::PortFailed) closeRequested = true;
 }
 
 void MainWindowCore::CopyChipCommand(ChipKind chip, const ChipContextFactory& factory) {
   if (busy) return;
-  ChipContext context = MakeChipContext(factory);
+  history::ErrorTap tap(ui_);
+  ChipContext context = MakeChipContext(factory, tap);
+  TransferLog log;
+  context.log = &log;
   const ChipOutcome outcome = WhileBusy([&] { return CopyChip(context, chip); });
+  if (recorder)
+    for (history::Entry& entry : history::ChipCopyEntries(chip, context.portName, outcome.result, log, tap.lastMessage))
+      recorder->Record(std::move(entry));
   if (outcome.result == ChipResult::PortFailed) closeRequested = true;
 }
 

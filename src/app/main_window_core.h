@@ -21,6 +21,10 @@
 
 namespace kesta {
 
+namespace history {
+class Recorder;
+}
+
 inline constexpr const char* kDesignCaption = "Программа  \"KESTA_PX\"";
 inline constexpr const char* CaptionText = "Программа\"KESTA_PX\"";
 inline constexpr const char* kSaveQuestion = "Данные были изменены. Сохранить?";
@@ -88,8 +92,8 @@ class MainWindowCore {
   // Undo and redo: the record as it was, its page shown again with the cursor where it was.
   void Undo();
   void Redo();
-  bool CanUndo() const { return !busy && history.CanUndo(); }
-  bool CanRedo() const { return !busy && history.CanRedo(); }
+  bool CanUndo() const { return !busy && undoSteps.CanUndo(); }
+  bool CanRedo() const { return !busy && undoSteps.CanRedo(); }
 
   // Find a key: every place of the shown data that holds it; ShowPlace moves the cursor (and the
   // focus) there.
@@ -116,6 +120,13 @@ class MainWindowCore {
   // "Проверять запись" in the "Конфигурация" menu: a chip write reads the chip back and compares.
   bool verifyWrites = false;
 
+  // The history every chip read, write, copy and file open or save is recorded into (none:
+  // nothing is recorded). Recording never stops a command; its warnings go where the window says.
+  history::Recorder* recorder = nullptr;
+  // "Сохранять содержимое микросхемы перед записью": a write first reads the chip and records
+  // what it held.
+  bool backupBeforeWrite = false;
+
   // The editors' memory between events, and where the placing sounds go (none: silent).
   EditorState editor;
   SoundSink* sounds = nullptr;
@@ -125,7 +136,7 @@ class MainWindowCore {
   // The key readers' switches; the chip commands stop a running capture before they use the port.
   CaptureState capture;
 
-  UndoHistory history;
+  UndoHistory undoSteps;
 
   // The close request of a port or file failure, taken once.
   bool TakeCloseRequest() { return std::exchange(closeRequested, false); }
@@ -141,10 +152,10 @@ class MainWindowCore {
   bool WriteCurrentFile(FileFormat format);
   bool Save(bool chooseName);
   // The command's context from the window's factory, with the core's own settings.
-  ChipContext MakeChipContext(const ChipContextFactory& factory);
+  ChipContext MakeChipContext(const ChipContextFactory& factory, Ui& ui);
   // Runs a transfer with `busy` set; it is cleared however the transfer ends, an exception too.
   template <typename Transfer>
-  ChipOutcome WhileBusy(Transfer transfer) {
+  auto WhileBusy(Transfer transfer) {
     struct Clear {
       bool& flag;
       ~Clear() { flag = false; }

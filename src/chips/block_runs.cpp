@@ -1,5 +1,7 @@
 #include "chips/block_runs.h"
 
+#include <algorithm>
+
 namespace kesta {
 
 bool StopRequested(ChipContext& context) {
@@ -32,7 +34,39 @@ BlockStatus RunCommandExchange(ChipContext& context, std::uint8_t command, std::
   return BlockStatus::Accepted;
 }
 
-RunReport ReadBlocks(ChipContext& context, std::uint8_t command, int blocks, int blockSize, WaitMode waitMode) {
+namespace {
+
+// Keeps the run in the command's transfer log, when there is one.
+RunReport Logged(ChipContext& context, TransferRun::Direction direction, RunReport report,
+                 std::span<const std::uint8_t> sent = {}) {
+  if (!context.log) return report;
+  TransferRun run;
+  run.direction = direction;
+  switch (report.status) {
+    case BlockStatus::Accepted:
+      run.end = TransferRun::End::Accepted;
+      break;
+    case BlockStatus::Silent:
+      run.end = TransferRun::End::Silent;
+      break;
+    case BlockStatus::Cancelled:
+      run.end = TransferRun::End::Cancelled;
+      break;
+    default:
+      run.end = TransferRun::End::Bad;
+      break;
+  }
+  run.stoppedAtBlock = report.status == BlockStatus::Accepted ? -1 : report.failedBlock;
+  if (direction == TransferRun::Direction::Read)
+    run.bytes = report.bytes;
+  else
+    run.bytes.assign(sent.begin(), sent.end());
+  context.log->runs.push_back(std::move(run));
+  return report;
+}
+
+RunReport ReadBlocksUnlogged(ChipContext& context, std::uint8_t command, int blocks, int blockSize,
+                             WaitMode waitMode) {
   RunReport report;
   const auto size = static_cast<std::size_t>(blockSize);
   report.bytes.reserve(size * static_cast<std::size_t>(blocks));
@@ -56,8 +90,8 @@ RunReport ReadBlocks(ChipContext& context, std::uint8_t command, int blocks, int
   return report;
 }
 
-RunReport WriteBlocks(ChipContext& context, std::uint8_t command, int blocks, int blockSize,
-                      std::span<const std::uint8_t> image) {
+RunReport WriteBlocksUnlogged(ChipContext& context, std::uint8_t command, int blocks, int blockSize,
+                              std::span<const std::uint8_t> image) {
   RunReport report;
   auto end = [&report](BlockStatus status, int block) {
     report.status = status;
@@ -78,6 +112,22 @@ RunReport WriteBlocks(ChipContext& context, std::uint8_t command, int blocks, in
     context.ui.GaugeProgress((b + 1) * blockSize);
   }
   return report;
+}
+
+}  // namespace
+
+RunReport ReadBlocks(ChipContext& context, std::uint8_t command, int blocks, int blockSize, WaitMode waitMode) {
+  return Logged(context, TransferRun::Direction::Read,
+                ReadBlocksUnlogged(context, command, blocks, blockSize, waitMode));
+}
+
+RunReport WriteBlocks(ChipContext& context, std::uint8_t command, int blocks, int blockSize,
+                      std::span<const std::uint8_t> image) {
+  // What goes to the chip: the image cut or padded with 0xFF to the blocks' size.
+  std::vector<std::uint8_t> sent(static_cast<std::size_t>(blocks) * static_cast<std::size_t>(blockSize), 0xFF);
+  std::copy_n(image.begin(), std::min(image.size(), sent.size()), sent.begin());
+  return Logged(context, TransferRun::Direction::Write,
+                WriteBlocksUnlogged(context, command, blocks, blockSize, image), sent);
 }
 
 }  // namespace kesta

@@ -12,6 +12,7 @@
 #include "document/ui.h"
 #include "chips/chip_kind.h"
 #include "chips/stop_capture.h"
+#include "chips/transfer_log.h"
 #include "link/exchange.h"
 #include "link/pause_clock.h"
 #include "link/serial_port.h"
@@ -27,6 +28,7 @@ struct ChipContext {
   std::filesystem::path workingDirectory = ".";
   CaptureState* capture = nullptr;  // the key readers, when the caller has them
   bool verifyWrites = false;        // read the chip back after a write and compare
+  TransferLog* log = nullptr;       // every block run of the command, for the history
 };
 
 enum class ChipResult {

@@ -4,8 +4,12 @@
 #include <iostream>
 #include <ostream>
 
+#include "chips/chip_backup.h"
 #include "chips/chip_engine.h"
+#include "chips/chip_table.h"
 #include "cli/cli_common.h"
+#include "cli/history_commands.h"
+#include "history/chip_entries.h"
 #include "cli/terminal_ui.h"
 #include "link/open_port.h"
 #include "link/system_serial_port.h"
@@ -14,6 +18,8 @@
 
 namespace kesta::cli {
 namespace {
+
+namespace fs = std::filesystem;
 
 // The pause of the frame; KESTA_PX_UNIT_DELAY_US shortens it for tests against the simulator.
 std::chrono::microseconds UnitDelay() {
@@ -68,7 +74,7 @@ int StatusOf(ChipResult result, const TerminalUi& ui, const std::string& port) {
   return kAdapterProblem;
 }
 
-ChipContext ContextOf(Adapter& adapter, TerminalUi& ui, const std::string& port) {
+ChipContext ContextOf(Adapter& adapter, Ui& ui, const std::string& port) {
   return ChipContext{adapter.port, adapter.exchange, adapter.clock, ui, port};
 }
 
@@ -97,7 +103,8 @@ int CommandProbe(const std::vector<std::string>& words, std::ostream& out) {
 }
 
 int CommandRead(const std::vector<std::string>& words, std::ostream& err) {
-  const Arguments args = Parse(words, {{"--port", "--chip", "--type", "--on-integrity-error"}, {}}, 1);
+  const Arguments args =
+      Parse(words, {{"--port", "--chip", "--type", "--on-integrity-error", kHistoryOption, kLabelOption}, {}}, 1);
   const InputOptions options = ReadInputOptions(args);
   if (!options.type) Fail(kUsage, "не указан тип домофона (--type)");
   const ChipKind chip = ChipOf(args);
@@ -106,18 +113,28 @@ int CommandRead(const std::vector<std::string>& words, std::ostream& err) {
 
   TerminalUi ui(err, std::cin, "Чтение " + std::string(ChipName(chip)));
   ui.continueOnIntegrityError = options.continueOnIntegrityError;
+  const auto recorder = OpenRecorder(args, err);
   Adapter adapter;
   const TerminalUi::InterruptScope interrupts(adapter.exchange.CancelHandle());
-  ChipContext context = ContextOf(adapter, ui, port);
+  history::ErrorTap tap(ui);
+  ChipContext context = ContextOf(adapter, tap, port);
+  TransferLog log;
+  context.log = &log;
   Document doc;
   doc.selection.type = *options.type;
-  const int status = StatusOf(ReadChip(context, chip, doc).result, ui, port);
+  const ChipResult result = ReadChip(context, chip, doc).result;
+  if (auto entry = history::ChipReadEntry(chip, port, result, log, doc, tap.lastMessage)) {
+    if (result == ChipResult::Done) entry->filePath = history::FileEntryPath(args.positional[0]);
+    recorder->Record(std::move(*entry));
+  }
+  const int status = StatusOf(result, ui, port);
   SaveOutput(doc, FileArg(args.positional[0]));
   return status;
 }
 
 int CommandWrite(const std::vector<std::string>& words, std::ostream& err) {
-  OptionSpec optionTable{{"--port", "--chip", "--type", "--on-integrity-error"}, {"--verify", "--ds1995"}};
+  OptionSpec optionTable{{"--port", "--chip", "--type", "--on-integrity-error", kHistoryOption, kLabelOption},
+                         {"--verify", "--ds1995", "--backup"}};
   const Arguments args = Parse(words, optionTable, 1);
   const InputOptions options = ReadInputOptions(args);
   const ChipKind chip = ChipOf(args);
@@ -125,23 +142,57 @@ int CommandWrite(const std::vector<std::string>& words, std::ostream& err) {
   Document doc = OpenInput(FileArg(args.positional[0]), options, err);
 
   TerminalUi ui(err, std::cin, "Запись " + std::string(ChipName(chip)));
+  const auto recorder = OpenRecorder(args, err);
+  const std::string input = history::FileEntryPath(args.positional[0]);
+  // A data file remembers its object.
+  if (!args.Has(kLabelOption) && recorder->store()) {
+    try {
+      recorder->setLabel(recorder->store()->LabelOfFile(input));
+    } catch (const std::exception&) {
+    }
+  }
   Adapter adapter;
   const TerminalUi::InterruptScope interrupts(adapter.exchange.CancelHandle());
-  ChipContext context = ContextOf(adapter, ui, port);
+  history::ErrorTap tap(ui);
+  ChipContext context = ContextOf(adapter, tap, port);
+  if (args.Has("--backup") && StoreLayoutOf(chip, doc.selection.type)) {
+    // What the chip holds now goes into the history before anything overwrites it.
+    const ChipImageRead backup = ReadChipImage(context, chip);
+    if (backup.result != ChipResult::Done) {
+      err << "Содержимое микросхемы не прочитано: запись не выполнена\n";
+      return StatusOf(backup.result, ui, port);
+    }
+    const std::string id = recorder->Record(history::ChipBackupEntry(chip, port, doc.selection.type, backup.image));
+    if (!id.empty()) err << "Содержимое микросхемы сохранено в истории: " << id.substr(0, 12) << "\n";
+  }
+  TransferLog log;
+  context.log = &log;
   context.verifyWrites = args.Has("--verify");
-  return StatusOf(WriteChip(context, chip, doc).result, ui, port);
+  const ChipResult result = WriteChip(context, chip, doc).result;
+  if (auto entry = history::ChipWriteEntry(chip, port, result, log, doc, context.verifyWrites, tap.lastMessage)) {
+    entry->filePath = input;
+    recorder->Record(std::move(*entry));
+  }
+  return StatusOf(result, ui, port);
 }
 
 int CommandCopy(const std::vector<std::string>& words, std::ostream& err) {
-  const Arguments args = Parse(words, {{"--port", "--chip"}, {"--yes"}}, 0);
+  const Arguments args = Parse(words, {{"--port", "--chip", kHistoryOption, kLabelOption}, {"--yes"}}, 0);
   const ChipKind chip = ChipOf(args);
   const std::string port = PortOf(args);
   TerminalUi ui(err, std::cin, "Копирование " + std::string(ChipName(chip)));
   ui.assumeYes = args.Has("--yes");
+  const auto recorder = OpenRecorder(args, err);
   Adapter adapter;
   const TerminalUi::InterruptScope interrupts(adapter.exchange.CancelHandle());
-  ChipContext context = ContextOf(adapter, ui, port);
-  return StatusOf(CopyChip(context, chip).result, ui, port);
+  history::ErrorTap tap(ui);
+  ChipContext context = ContextOf(adapter, tap, port);
+  TransferLog log;
+  context.log = &log;
+  const ChipResult result = CopyChip(context, chip).result;
+  for (history::Entry& entry : history::ChipCopyEntries(chip, port, result, log, tap.lastMessage))
+    recorder->Record(std::move(entry));
+  return StatusOf(result, ui, port);
 }
 
 }  // namespace kesta::cli

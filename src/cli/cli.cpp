@@ -8,6 +8,7 @@
 #include "cli/chip_commands.h"
 #include "capture/find_key.h"
 #include "cli/cli_common.h"
+#include "cli/history_commands.h"
 #include "keydb/encodings.h"
 #include "report/fill_codes.h"
 #include "report/report.h"
@@ -31,12 +32,20 @@ constexpr const char* kUsageText =
     "  ports                              последовательные порты (* - выбранный)\n"
     "  probe --port ПОРТ                  проверить связь с адаптером\n"
     "  read  --port ПОРТ --chip 24c16|24c64|ds1995|ds1996 --type T ВЫХОД\n"
-    "        [--on-integrity-error continue|reject]\n"
+    "        [--on-integrity-error continue|reject] [--label МЕТКА] [--history ФАЙЛ]\n"
     "                                     прочитать микросхему и сохранить\n"
-    "  write --port ПОРТ --chip 24c16|24c64|ds1996 --type T ВХОД [--verify]\n"
-    "                                     записать файл в микросхему (--verify: прочитать и сверить)\n"
-    "  copy  --port ПОРТ --chip 24c16|24c32|24c64|ds1996 [--yes]\n"
+    "  write --port ПОРТ --chip 24c16|24c64|ds1996 --type T ВХОД [--verify] [--backup]\n"
+    "        [--label МЕТКА] [--history ФАЙЛ]\n"
+    "                                     записать файл в микросхему (--verify: прочитать и сверить;\n"
+    "                                     --backup: сначала сохранить содержимое микросхемы в истории)\n"
+    "  copy  --port ПОРТ --chip 24c16|24c32|24c64|ds1996 [--yes] [--label МЕТКА] [--history ФАЙЛ]\n"
     "                                     копировать микросхему на другую (--yes: не спрашивать)\n"
+    "  history list [--label L] [--type T] [--operation OP] [--search ТЕКСТ] [--json]\n"
+    "  history show ЗАПИСЬ                история чтений, записей и файлов; ЗАПИСЬ - номер записи\n"
+    "  history export ЗАПИСЬ ВЫХОД        или его начало (не меньше 4 цифр)\n"
+    "  history diff ЗАПИСЬ [ЗАПИСЬ2 | ФАЙЛ]\n"
+    "  history label ЗАПИСЬ МЕТКА\n"
+    "  history find-key КЛЮЧ              где ключ есть в последних данных каждого объекта\n"
     "\n"
     "Формат файла определяется расширением: .kst - файл данных, .bin - образ микросхемы\n"
     "типа, заданного --type (тип S20: образ DS1996, или DS1995 с --ds1995).\n"
@@ -44,7 +53,10 @@ constexpr const char* kUsageText =
     "  0 ФИМ-72_R10_PL10_KESTA-G10, 1 ФИМ-71, 2 ТЕВ 50_51_52, 3 ФИМ-84, 4 ФИМ-86, 5 S20, 6 ФИМ-72M\n"
     "\n"
     "Коды выхода: 0 выполнено, 1 неверный вызов, 2 ошибка файла, 3 нарушена целостность данных,\n"
-    "4 ошибка адаптера или порта, 5 прервано пользователем, 6 ключ не найден (find-key).\n";
+    "4 ошибка адаптера или порта, 5 прервано пользователем, 6 find-key и history find-key: ключ не найден,\n"
+    "history diff: данные различаются.\n"
+    "История хранится в $XDG_DATA_HOME/kesta-px/history.sqlite, или в файле KESTA_PX_HISTORY,\n"
+    "или в файле --history.\n";
 
 int CommandNew(const std::vector<std::string>& words) {
   const Arguments args = Parse(words, {{"--type"}, {}}, 1);
@@ -208,6 +220,7 @@ int RunCli(const std::vector<std::string>& args, std::ostream& out, std::ostream
     if (command == "read") return CommandRead(rest, err);
     if (command == "write") return CommandWrite(rest, err);
     if (command == "copy") return CommandCopy(rest, err);
+    if (command == "history") return CommandHistory(rest, out, err);
     Fail(kUsage, "неизвестная команда: " + command);
   } catch (const Failure& failure) {
     err << "kesta-px-cli: " << failure.message << "\n";

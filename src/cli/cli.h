@@ -14,7 +14,8 @@ enum ExitStatus : int {
   kIntegrityRejected = 3,
   kAdapterProblem = 4,
   kCancelled = 5,
-  kKeyNotFound = 6,  // find-key: the key is nowhere in the database
+  kKeyNotFound = 6,  // find-key, history find-key: the key is nowhere
+  kDiffers = 6,      // history diff: the data differ
 };
 
 // Runs one command; `args` excludes the program name. Errors go to `err` in the program's own

@@ -1,0 +1,339 @@
+#include "cli/history_commands.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cstdio>
+#include <ostream>
+
+#include "cli/cli_common.h"
+#include "history/chip_entries.h"
+#include "history/entry_identity.h"
+#include "history/key_index.h"
+#include "history/record_compare.h"
+#include "history/sqlite_history_store.h"
+#include "keydb/encodings.h"
+
+namespace kesta::cli {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace history;
+
+std::optional<fs::path> ExplicitHistory(const Arguments& args) {
+  if (const auto file = args.Value(kHistoryOption)) return fs::path(*file);
+  return std::nullopt;
+}
+
+// The history for the history commands: one that cannot be opened ends the command.
+std::unique_ptr<HistoryStore> OpenStore(const Arguments& args, std::ostream& err) {
+  const fs::path path = HistoryPath(ExplicitHistory(args));
+  try {
+    fs::path aside;
+    auto store = OpenSqliteHistory(path, &aside);
+    if (!aside.empty()) err << "Файл истории был повреждён: он переименован в " << aside.string() << ", начат новый\n";
+    return store;
+  } catch (const HistoryError& error) {
+    Fail(kFileProblem, std::string("история недоступна: ") + error.what());
+  }
+}
+
+// Runs a store call; a missing or ambiguous entry is a usage error, anything else a file one.
+template <typename F>
+auto Guarded(F&& call) {
+  try {
+    return call();
+  } catch (const HistoryError& error) {
+    const bool usage = error.kind() == HistoryError::Kind::NotFound || error.kind() == HistoryError::Kind::Ambiguous;
+    Fail(usage ? kUsage : kFileProblem, error.what());
+  }
+}
+
+std::string JsonText(const std::string& text) {
+  std::string out = "\"";
+  for (char c : text) {
+    switch (c) {
+      case '"':
+        out += "\\\"";
+        break;
+      case '\\':
+        out += "\\\\";
+        break;
+      case '\n':
+        out += "\\n";
+        break;
+      case '\t':
+        out += "\\t";
+        break;
+      default:
+        if (static_cast<unsigned char>(c) < 0x20) {
+          char escaped[8];
+          std::snprintf(escaped, sizeof escaped, "\\u%04x", c);
+          out += escaped;
+        } else {
+          out += c;
+        }
+    }
+  }
+  return out + "\"";
+}
+
+std::string ChipText(const Entry& e) { return e.chip ? std::string(ChipName(*e.chip)) : "-"; }
+std::string TypeText(const Entry& e) { return e.type ? std::string(SelectorText(*e.type)) : "-"; }
+
+std::string ResultText(const Entry& e) {
+  std::string text(OutcomeText(e.outcome));
+  if (e.block) text += " (" + BlockText(*e.block) + ")";
+  return text;
+}
+
+void PrintJson(const std::vector<Entry>& entries, std::ostream& out) {
+  out << "[";
+  for (std::size_t i = 0; i < entries.size(); ++i) {
+    const Entry& e = entries[i];
+    out << (i ? ",\n " : "\n ") << "{\"id\": " << JsonText(e.id) << ", \"time\": " << JsonText(UtcTimeText(e.timeUtcMs))
+        << ", \"operation\": " << JsonText(std::string(OperationText(e.operation)))
+        << ", \"chip\": " << (e.chip ? JsonText(std::string(ChipName(*e.chip))) : "null")
+        << ", \"type\": " << (e.type ? std::to_string(IndexOf(*e.type)) : "null")
+        << ", \"typeName\": " << (e.type ? JsonText(std::string(SelectorText(*e.type))) : "null")
+        << ", \"label\": " << JsonText(e.label) << ", \"result\": " << JsonText(std::string(OutcomeText(e.outcome)))
+        << ", \"block\": " << (e.block ? std::to_string(*e.block) : "null") << ", \"file\": " << JsonText(e.filePath)
+        << ", \"port\": " << JsonText(e.port) << ", \"message\": " << JsonText(e.message)
+        << ", \"computer\": " << JsonText(e.computer) << ", \"user\": " << JsonText(e.user)
+        << ", \"imageSize\": " << e.imageSize << ", \"hasRecord\": " << (e.hasRecord ? "true" : "false") << "}";
+  }
+  out << (entries.empty() ? "]\n" : "\n]\n");
+}
+
+int HistoryList(const Arguments& args, std::ostream& out, std::ostream& err) {
+  ListFilter filter;
+  filter.label = args.Value(kLabelOption);
+  if (const auto type = args.Value("--type")) filter.type = ParseType(*type);
+  if (const auto op = args.Value("--operation")) {
+    filter.operation = OperationFromText(*op);
+    if (!filter.operation)
+      Fail(kUsage, "неизвестная операция: " + *op + " (read, write, backup, copy-read, copy-write, open, save)");
+  }
+  if (const auto search = args.Value("--search")) filter.search = *search;
+  const auto store = OpenStore(args, err);
+  const std::vector<Entry> entries = Guarded([&] { return store->List(filter); });
+  if (args.Has("--json")) {
+    PrintJson(entries, out);
+    return kDone;
+  }
+  for (const Entry& e : entries) {
+    out << e.id.substr(0, 12) << "  " << LocalTimeText(e.timeUtcMs) << "  " << OperationText(e.operation) << "  "
+        << ChipText(e) << "  " << TypeText(e) << "  " << ResultText(e) << "  "
+        << (e.label.empty() ? "(без метки)" : e.label);
+    if (!e.filePath.empty()) out << "  " << e.filePath;
+    out << "\n";
+  }
+  return kDone;
+}
+
+int HistoryShow(const Arguments& args, std::ostream& out, std::ostream& err) {
+  const auto store = OpenStore(args, err);
+  const Entry e = Guarded([&] { return store->Get(args.positional[1]); });
+  out << "Запись: " << e.id << "\n"
+      << "Время: " << LocalTimeText(e.timeUtcMs) << " (UTC " << UtcTimeText(e.timeUtcMs) << ")\n"
+      << "Операция: " << OperationText(e.operation) << "\n"
+      << "Результат: " << ResultText(e) << "\n"
+      << "Метка: " << e.label << "\n"
+      << "Микросхема: " << ChipText(e) << "\n"
+      << "Тип домофона: " << TypeText(e) << "\n";
+  if (!e.filePath.empty()) out << "Файл: " << e.filePath << "\n";
+  if (!e.port.empty()) out << "Порт: " << e.port << "\n";
+  if (!e.message.empty()) out << "Сообщение: " << e.message << "\n";
+  out << "Компьютер: " << e.computer << ", пользователь: " << e.user << "\n"
+      << "Образ: " << e.image.size() << " байт\n"
+      << "Данные: " << (e.record ? "есть (" + std::to_string(kRecordSize) + " байт)" : std::string("нет")) << "\n";
+  if (e.record && e.type) {
+    const auto keys = KeysOf(Deserialize(*e.record), *e.type, e.chip == ChipKind::DS1995);
+    out << "Ключей: " << keys.size() << "\n";
+  }
+  return kDone;
+}
+
+// The document an entry's record makes, as Open of a data file would.
+Document DocumentOf(const Entry& e) {
+  Document doc;
+  doc.db = Deserialize(*e.record);
+  doc.selection.type = e.type.value_or(TypeNamed(doc.db).value_or(IntercomType::Fim72));
+  doc.selection.s20OnDs1995 = e.chip == ChipKind::DS1995;
+  return doc;
+}
+
+int HistoryExport(const Arguments& args, std::ostream& err) {
+  const fs::path output = args.positional[2];
+  const FileFormat format = FormatOf(output);
+  const auto store = OpenStore(args, err);
+  const Entry e = Guarded([&] { return store->Get(args.positional[1]); });
+  std::optional<FileProblem> problem;
+  if (format == FileFormat::DataFile) {
+    if (!e.record) Fail(kFileProblem, "в записи " + e.id + " нет данных, только образ микросхемы: сохраните его в .bin");
+    problem = WriteFileAtomically(output, *e.record);
+  } else if (!e.image.empty()) {
+    problem = WriteFileAtomically(output, e.image);  // exactly the bytes read or sent
+  } else if (e.record) {
+    Document doc = DocumentOf(e);
+    problem = WriteFileAtomically(output, StoreSelectedImage(doc));
+  } else {
+    Fail(kFileProblem, "в записи " + e.id + " нет ни образа, ни данных");
+  }
+  if (problem) Fail(kFileProblem, problem->Message());
+  return kDone;
+}
+
+// The record an entry holds; one without a record ends the command.
+const RecordBytes& RecordOf(const Entry& e) {
+  if (!e.record) Fail(kFileProblem, "в записи " + e.id + " нет данных для сравнения (" + ResultText(e) + ")");
+  return *e.record;
+}
+
+int HistoryDiff(const Arguments& args, std::ostream& out, std::ostream& err) {
+  if (args.positional.size() < 2 || args.positional.size() > 3)
+    Fail(kUsage, "history diff ЗАПИСЬ [ЗАПИСЬ2 | ФАЙЛ]");
+  const auto store = OpenStore(args, err);
+  const Entry first = Guarded([&] { return store->Get(args.positional[1]); });
+  KeyDatabase before, after;
+  IntercomType type = first.type.value_or(IntercomType::Fim72);
+  bool ds1995 = first.chip == ChipKind::DS1995;
+  std::string afterName;
+  if (args.positional.size() == 2) {
+    // The entry against the one before it for the same object.
+    after = Deserialize(RecordOf(first));
+    ListFilter filter;
+    filter.label = first.label;
+    std::optional<Entry> previous;
+    for (const Entry& e : Guarded([&] { return store->List(filter); })) {
+      if (e.timeUtcMs < first.timeUtcMs && e.hasRecord && (!first.label.empty() || e.filePath == first.filePath)) {
+        previous = Guarded([&] { return store->Get(e.id); });
+        break;
+      }
+    }
+    if (!previous) Fail(kUsage, "у записи " + first.id.substr(0, 12) + " нет предыдущей записи того же объекта");
+    before = Deserialize(RecordOf(*previous));
+    out << "Сравнение " << previous->id.substr(0, 12) << " -> " << first.id.substr(0, 12) << "\n";
+  } else {
+    before = Deserialize(RecordOf(first));
+    const std::string& other = args.positional[2];
+    if (FormatOfName(other) && fs::exists(other)) {
+      InputOptions options;
+      options.type = type;
+      options.ds1995 = ds1995;
+      options.continueOnIntegrityError = true;
+      if (*FormatOfName(other) == FileFormat::DataFile) options.type.reset();
+      const Document doc = OpenInput(other, options, err);
+      after = doc.db;
+      if (doc.selection.type != type)
+        err << "Типы различаются: " << SelectorText(type) << " и " << SelectorText(doc.selection.type)
+            << "; сравнение по типу " << SelectorText(type) << "\n";
+    } else {
+      const Entry second = Guarded([&] { return store->Get(other); });
+      after = Deserialize(RecordOf(second));
+      if (second.type && *second.type != type)
+        err << "Типы различаются: " << SelectorText(type) << " и " << SelectorText(*second.type)
+            << "; сравнение по типу " << SelectorText(type) << "\n";
+    }
+  }
+  const RecordComparison comparison = CompareRecords(before, after, type, ds1995);
+  out << ComparisonText(comparison);
+  return comparison.Equal() ? kDone : kDiffers;
+}
+
+int HistoryLabel(const Arguments& args, std::ostream& err) {
+  const auto store = OpenStore(args, err);
+  Guarded([&] {
+    store->SetLabel(args.positional[1], args.positional[2]);
+    return 0;
+  });
+  return kDone;
+}
+
+// A key as the pages show it: up to six hex digits, blanks allowed ("0A 0B 0C").
+std::uint32_t ParseKey(const std::string& text) {
+  std::string digits;
+  for (char c : text)
+    if (c != ' ') digits += c;
+  const bool hex = !digits.empty() && digits.size() <= 6 && std::all_of(digits.begin(), digits.end(), [](char c) {
+    return std::isxdigit(static_cast<unsigned char>(c)) != 0;
+  });
+  if (!hex) Fail(kUsage, "неверный ключ: " + text + " (до шести шестнадцатеричных цифр, например \"0A 0B 0C\")");
+  return static_cast<std::uint32_t>(std::stoul(digits, nullptr, 16));
+}
+
+int HistoryFindKey(const Arguments& args, std::ostream& out, std::ostream& err) {
+  const std::uint32_t key = ParseKey(args.positional[1]);
+  const auto store = OpenStore(args, err);
+  const std::vector<KeyPlace> places = Guarded([&] { return store->FindKey(key); });
+  for (const KeyPlace& p : places) {
+    out << (p.label.empty() ? (p.filePath.empty() ? std::string("(без метки)") : p.filePath) : p.label) << "\t"
+        << p.entryId.substr(0, 12) << "\t" << LocalTimeText(p.timeUtcMs) << "\t"
+        << PlaceText(p.where, p.apartment, p.keyNumber) << "\n";
+  }
+  if (places.empty()) {
+    err << "Ключ " << KeyText(0xFF000000u | key) << " не найден ни в одном объекте\n";
+    return kDiffers;
+  }
+  return kDone;
+}
+
+}  // namespace
+
+std::unique_ptr<Recorder> OpenRecorder(const Arguments& args, std::ostream& err) {
+  // One warning a command is enough, however many entries it records.
+  auto warned = std::make_shared<bool>(false);
+  Recorder::Warn warn = [&err, warned](const std::string& message) {
+    if (*warned) return;
+    *warned = true;
+    err << "kesta-px-cli: " << message << "\n";
+  };
+  std::shared_ptr<HistoryStore> store;
+  std::string reason;
+  try {
+    fs::path aside;
+    store = OpenSqliteHistory(HistoryPath(ExplicitHistory(args)), &aside);
+    if (!aside.empty()) err << "Файл истории был повреждён: он переименован в " << aside.string() << ", начат новый\n";
+  } catch (const std::exception& error) {
+    reason = error.what();
+  }
+  auto recorder = std::make_unique<Recorder>(std::move(store), std::move(warn), reason);
+  if (const auto label = args.Value(kLabelOption)) recorder->setLabel(*label);
+  return recorder;
+}
+
+int CommandHistory(const std::vector<std::string>& words, std::ostream& out, std::ostream& err) {
+  std::string error;
+  const OptionSpec optionTable{{kHistoryOption, kLabelOption, "--type", "--operation", "--search"}, {"--json"}};
+  const auto parsed = ParseArguments(words, optionTable, error);
+  if (!parsed) Fail(kUsage, error);
+  const Arguments& args = *parsed;
+  if (args.positional.empty()) Fail(kUsage, "history: нужна подкоманда (list, show, export, diff, label, find-key)");
+  const std::string& sub = args.positional[0];
+  const auto expect = [&args, &sub](std::size_t count, const char* usage) {
+    if (args.positional.size() != count + 1) Fail(kUsage, "history " + sub + " " + usage);
+  };
+  if (sub == "list") {
+    expect(0, "[--label L] [--type T] [--operation OP] [--search TEXT] [--json]");
+    return HistoryList(args, out, err);
+  }
+  if (sub == "show") {
+    expect(1, "ЗАПИСЬ");
+    return HistoryShow(args, out, err);
+  }
+  if (sub == "export") {
+    expect(2, "ЗАПИСЬ ВЫХОД");
+    return HistoryExport(args, err);
+  }
+  if (sub == "diff") return HistoryDiff(args, out, err);
+  if (sub == "label") {
+    expect(2, "ЗАПИСЬ МЕТКА");
+    return HistoryLabel(args, err);
+  }
+  if (sub == "find-key") {
+    expect(1, "КЛЮЧ");
+    return HistoryFindKey(args, out, err);
+  }
+  Fail(kUsage, "history: неизвестная подкоманда " + sub);
+}
+
+}  // namespace kesta::cli

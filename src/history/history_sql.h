@@ -1,0 +1,104 @@
+#pragma once
+// The history's tables and statements, written once for every store that speaks SQL. Only
+// standard SQL that both SQLite and PostgreSQL take; parameters are $1, $2 ... in the order of
+// their first use (SQLite numbers "$N" parameters by first appearance, so the indexes match).
+// The few words that differ between the two ($SEQ, $BLOB) are replaced by each store.
+
+#include <string_view>
+
+namespace kesta::history::sql {
+
+// $SEQ: "INTEGER PRIMARY KEY" (SQLite) or "BIGSERIAL PRIMARY KEY" (PostgreSQL).
+// $BLOB: "BLOB" (SQLite) or "BYTEA" (PostgreSQL).
+// `entries` holds what a listing shows; the content sits apart in `entry_content`, so that a
+// listing of every entry reads a few megabytes, not every image. `image` and `record` hold the
+// bytes zlib-compressed (history/blob_codec.h); `image_size` is the size before compression.
+// `entry_keys` holds one row per key present in an entry's record.
+inline constexpr std::string_view kCreateSchema = R"sql(
+CREATE TABLE meta (
+  name TEXT PRIMARY KEY,
+  value TEXT NOT NULL
+);
+CREATE TABLE entries (
+  seq $SEQ,
+  id TEXT NOT NULL UNIQUE,
+  time_utc_ms BIGINT NOT NULL,
+  operation TEXT NOT NULL,
+  chip TEXT,
+  intercom_type INTEGER,
+  file_path TEXT NOT NULL,
+  port TEXT NOT NULL,
+  outcome TEXT NOT NULL,
+  block INTEGER,
+  message TEXT NOT NULL,
+  label TEXT NOT NULL,
+  computer TEXT NOT NULL,
+  user_name TEXT NOT NULL,
+  image_size INTEGER NOT NULL,
+  has_record INTEGER NOT NULL
+);
+CREATE TABLE entry_content (
+  entry_seq BIGINT PRIMARY KEY REFERENCES entries (seq),
+  image $BLOB NOT NULL,
+  record $BLOB
+);
+CREATE INDEX entries_by_time ON entries (time_utc_ms, seq);
+CREATE INDEX entries_by_label ON entries (label, has_record, time_utc_ms);
+CREATE INDEX entries_by_file ON entries (file_path, has_record, time_utc_ms);
+CREATE TABLE entry_keys (
+  entry_seq BIGINT NOT NULL REFERENCES entries (seq),
+  key_code INTEGER NOT NULL,
+  apartment INTEGER,
+  key_number INTEGER NOT NULL,
+  place TEXT NOT NULL
+);
+CREATE INDEX entry_keys_by_code ON entry_keys (key_code);
+CREATE TABLE label_changes (
+  entry_id TEXT NOT NULL,
+  time_utc_ms BIGINT NOT NULL,
+  label TEXT NOT NULL,
+  computer TEXT NOT NULL,
+  user_name TEXT NOT NULL
+);
+)sql";
+
+// The columns every listing reads, in this order (Entry without its content).
+#define KESTA_HISTORY_LIST_COLUMNS                                                            \
+  "seq, id, time_utc_ms, operation, chip, intercom_type, file_path, port, outcome, block, " \
+  "message, label, computer, user_name, image_size, has_record"
+
+inline constexpr std::string_view kInsertEntry =
+    "INSERT INTO entries (id, time_utc_ms, operation, chip, intercom_type, file_path, port, outcome, block, "
+    "message, label, computer, user_name, image_size, has_record) "
+    "VALUES ($1, $2, $3, $4, $5, $6, $7, $8, $9, $10, $11, $12, $13, $14, $15)";
+
+inline constexpr std::string_view kInsertContent =
+    "INSERT INTO entry_content (entry_seq, image, record) VALUES ($1, $2, $3)";
+
+inline constexpr std::string_view kInsertKey =
+    "INSERT INTO entry_keys (entry_seq, key_code, apartment, key_number, place) VALUES ($1, $2, $3, $4, $5)";
+
+inline constexpr std::string_view kSelectEntryContent =
+    "SELECT image, record FROM entry_content WHERE entry_seq = $1";
+
+inline constexpr std::string_view kSetLabel = "UPDATE entries SET label = $1 WHERE seq = $2";
+inline constexpr std::string_view kLogLabel =
+    "INSERT INTO label_changes (entry_id, time_utc_ms, label, computer, user_name) VALUES ($1, $2, $3, $4, $5)";
+
+// Every entry that holds the key, with the key's place, and whether a later entry with a record
+// exists for the same object (the label; the file for entries without a label): only the
+// entries without such a later one count.
+inline constexpr std::string_view kFindKey =
+    "SELECT " KESTA_HISTORY_LIST_COLUMNS ", k.apartment, k.key_number, k.place "
+    "FROM entry_keys k JOIN entries e ON e.seq = k.entry_seq "
+    "WHERE k.key_code = $1 AND NOT EXISTS ("
+    "  SELECT 1 FROM entries n WHERE n.has_record = 1"
+    "  AND (n.time_utc_ms > e.time_utc_ms OR (n.time_utc_ms = e.time_utc_ms AND n.seq > e.seq)) AND ("
+    "    (e.label <> '' AND n.label = e.label) OR"
+    "    (e.label = '' AND e.file_path <> '' AND n.label = '' AND n.file_path = e.file_path))) "
+    "ORDER BY e.label, e.time_utc_ms DESC, e.seq DESC, k.apartment, k.key_number";
+
+inline constexpr std::string_view kLabelOfFile =
+    "SELECT label FROM entries WHERE file_path = $1 AND label <> '' ORDER BY time_utc_ms DESC, seq DESC LIMIT 1";
+
+}  // namespace kesta::history::sql
