@@ -29,6 +29,12 @@ bool Accepted(const TransferRun* run) { return run && run->end == TransferRun::E
 
 }  // namespace
 
+std::string FileEntryPath(const std::filesystem::path& path) {
+  std::error_code ec;
+  const std::filesystem::path absolute = std::filesystem::absolute(path, ec);
+  return (ec ? path : absolute).lexically_normal().string();
+}
+
 std::string BlockText(int block) { return "блок " + std::to_string(block + 1); }
 
 std::optional<Entry> ChipReadEntry(ChipKind chip, const std::string& port, ChipResult result, const TransferLog& log,
@@ -133,9 +139,7 @@ Entry FileEntry(Operation operation, const std::filesystem::path& path, const Do
                 std::span<const std::uint8_t> image, Outcome outcome) {
   Entry e;
   e.operation = operation;
-  std::error_code ec;
-  const std::filesystem::path absolute = std::filesystem::absolute(path, ec);
-  e.filePath = (ec ? path : absolute).lexically_normal().string();
+  e.filePath = FileEntryPath(path);
   e.type = doc.selection.type;
   e.outcome = outcome;
   e.image.assign(image.begin(), image.end());
