@@ -157,11 +157,9 @@ std::string ComparisonReport(const EntryRecord& before, const EntryRecord& after
   return text + history::ComparisonText(history::CompareRecords(before.db, after.db, after.type, after.ds1995));
 }
 
-std::optional<std::string> ExportEntry(const Entry& entry, const std::filesystem::path& path) {
-  const std::optional<FileFormat> format = FormatOfName(path);
-  if (!format) return "Укажите файл .kst (файл данных) или .bin (бинарный файл)";
+std::optional<std::string> ExportEntry(const Entry& entry, const std::filesystem::path& path, FileFormat format) {
   std::optional<FileProblem> problem;
-  if (*format == FileFormat::DataFile) {
+  if (format == FileFormat::DataFile) {
     if (!entry.record) return "В этой записи нет данных, только образ микросхемы: сохраните его как .bin";
     problem = WriteFileAtomically(path, *entry.record);
   } else if (!entry.image.empty()) {
@@ -196,10 +194,11 @@ history::ListFilter HistoryBrowser::Filter() const {
   return filter;
 }
 
-bool HistoryBrowser::Refresh() {
+bool HistoryBrowser::Refresh(bool labelsToo) {
   problem_.clear();
   try {
     rows_ = store_.List(Filter());
+    if (!labelsToo) return true;
     std::set<std::string> labels;
     for (const Entry& entry : store_.List({}))
       if (!entry.label.empty()) labels.insert(entry.label);

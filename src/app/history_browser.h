@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "document/data_files.h"
 #include "history/history_store.h"
 #include "keydb/key_database.h"
 
@@ -53,10 +54,10 @@ std::string EntryTitle(const history::Entry& entry);
 // the types differ.
 std::string ComparisonReport(const EntryRecord& before, const EntryRecord& after);
 
-// Writes an entry as a data file (".kst": its record) or a raw image (".bin": the bytes read or
-// sent, or its record as its type's layout stores it), chosen by the file's extension. Returns
-// the problem to show, or nothing when written.
-std::optional<std::string> ExportEntry(const history::Entry& entry, const std::filesystem::path& path);
+// Writes an entry as a data file (its record) or a raw image (the bytes read or sent, or its
+// record as its type's layout stores it). Returns the problem to show, or nothing when written.
+std::optional<std::string> ExportEntry(const history::Entry& entry, const std::filesystem::path& path,
+                                       FileFormat format);
 
 class HistoryBrowser {
  public:
@@ -69,9 +70,9 @@ class HistoryBrowser {
   std::optional<LocalDate> from, to;  // both days included
   std::string search;
 
-  // Lists the entries the filter lets through, newest first, and the objects known so far.
-  // False (with `problem` set) when the history could not be read.
-  bool Refresh();
+  // Lists the entries the filter lets through, newest first, and (`labelsToo`) the objects known
+  // so far. False (with `Problem()`) when the history could not be read.
+  bool Refresh(bool labelsToo = true);
   const std::vector<history::Entry>& Rows() const { return rows_; }
   // Every object some entry carries, sorted, for the object filter.
   const std::vector<std::string>& Labels() const { return labels_; }

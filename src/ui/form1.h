@@ -28,6 +28,7 @@ class QStackedWidget;
 
 namespace kesta::ui {
 
+class HistoryBinding;
 class KeyReaders;
 class PortMenu;
 class VirtualAdapterPanel;
@@ -42,10 +43,12 @@ struct FormOptions {
   ChipLinks::ClockFactory virtualClock = ShortPauseClock;
   // Where the placing sounds go; none: silent.
   std::shared_ptr<SoundSink> sounds;
+  // The history every chip and file command is recorded into; empty: none.
+  std::filesystem::path historyFile;
 };
 
 // The system's ports, "port.ini" in the user's configuration folder, real dialogs, the sounds on
-// the desktop's audio.
+// the desktop's audio, the history in the user's data folder.
 FormOptions DefaultFormOptions();
 
 // The client area below the menu bar.
@@ -67,6 +70,7 @@ class TForm1 final : public QMainWindow {
   sim::VirtualAdapter& Adapter() { return links_.Adapter(); }
   QAction* AdapterPanelItem() const { return panelItem_; }
   KeyReaders& Readers() { return *readers_; }
+  HistoryBinding& History() { return *history_; }
 
   // Draws the core's state.
   void Render();
@@ -119,6 +123,7 @@ class TForm1 final : public QMainWindow {
   bool editing_ = false;  // an editing step runs or its result is drawn
   std::deque<EditBinding::Step> pendingEdits_;
   std::string focusRequest_;  // the control the core moved the focus to, until it has it
+  std::unique_ptr<HistoryBinding> history_;
 };
 
 }  // namespace kesta::ui
