@@ -74,7 +74,7 @@ TForm1::TForm1(FormOptions options)
   history_ = std::make_unique<HistoryBinding>(
       HistoryBinding::Parts{*this, menu_, core_, ui_, contextFactory_,
                             [this](const std::function<void()>& command) { Run(command); },
-                            [this] { readers_->StopBeforeChipCommand(); }},
+                            [this] { readers_->StopBeforeChipCommand(); }, options_.hooks.fileDialog},
       options_.historyFile, WindowSettingsFile(options_.portSettingsFile));
 
   ConnectCommands();

@@ -9,6 +9,7 @@
 
 #include "app/history_commands.h"
 #include "history/sqlite_history_store.h"
+#include "ui/file_dialogs.h"
 #include "ui/history_window.h"
 #include "ui/main_menu.h"
 #include "ui/qt_text.h"
@@ -150,6 +151,13 @@ HistoryWindow& HistoryBinding::Window() {
     };
     commands.showComparison = [this](const std::string& title, const std::string& text) {
       Comparison().Show(title, text);
+    };
+    commands.chooseExportFile = [this](const std::string& proposed) -> std::optional<FileChoice> {
+      const std::unique_ptr<QFileDialog> dialog = BuildSaveDialog(&parts_.window, proposed);
+      // The filter chosen decides the extension of a name typed without one, not "kst" always.
+      dialog->setDefaultSuffix(QString());
+      if (!parts_.fileDialog || !parts_.fileDialog(*dialog)) return std::nullopt;
+      return ChoiceOf(*dialog);
     };
     window_ = new HistoryWindow(&parts_.window, *store_, parts_.ui, std::move(commands));
   }

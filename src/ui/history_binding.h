@@ -13,6 +13,7 @@
 #include "app/main_window_core.h"
 #include "history/recorder.h"
 
+class QFileDialog;
 class QLineEdit;
 class QMainWindow;
 
@@ -34,6 +35,8 @@ class HistoryBinding {
     std::function<void(const std::function<void()>&)> run;
     // Stops a running key capture before a chip command uses the port.
     std::function<void()> beforeChipCommand;
+    // Shows a file dialog; true when a file was chosen.
+    std::function<bool(QFileDialog&)> fileDialog;
   };
 
   // `historyFile` empty: nothing is recorded and the history commands are off. `settingsFile`

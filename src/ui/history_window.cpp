@@ -312,7 +312,7 @@ void HistoryWindow::ExportSelected() {
                                                     : entry->label;
   std::optional<FileChoice> choice;
   for (;;) {
-    choice = ui_.ChooseFileToSave(proposed);
+    choice = commands_.chooseExportFile(proposed);
     if (!choice) return;
     // The format is the dialog's filter; a name without an extension gets the filter's own.
     if (!FormatOfName(choice->path)) choice->path += choice->filterIndex == 2 ? ".bin" : ".kst";

@@ -44,6 +44,8 @@ class HistoryWindow final : public QDialog {
     std::function<std::optional<EntryRecord>()> shown;
     // Shows a comparison.
     std::function<void(const std::string& title, const std::string& text)> showComparison;
+    // The file an entry is exported to, `proposed` as its name; the filter says the format.
+    std::function<std::optional<FileChoice>(const std::string& proposed)> chooseExportFile;
   };
 
   HistoryWindow(QWidget* parent, history::HistoryStore& store, WindowUi& ui, Commands commands);
