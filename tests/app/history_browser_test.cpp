@@ -38,7 +38,7 @@ Entry RecordEntry(Operation op, const std::string& label, std::int64_t time, con
   e.type = type;
   e.chip = ChipKind::Chip24C16;
   e.port = "/dev/ttyUSB0";
-  e.record = Serialize(db);
+  e.record = std::make_shared<const RecordBytes>(Serialize(db));
   KeyDatabase copy = db;
   e.image = LayoutInfoOf(type).store(copy);
   return e;
