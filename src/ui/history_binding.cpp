@@ -142,7 +142,10 @@ HistoryWindow& HistoryBinding::Window() {
     HistoryWindow::Commands commands;
     commands.open = [this](const history::Entry& entry) {
       parts_.run([this, entry] {
-        if (OpenHistoryEntry(parts_.core, parts_.ui, entry) && recorder_) recorder_->setLabel(entry.label);
+        if (!OpenHistoryEntry(parts_.core, parts_.ui, entry)) return;
+        if (recorder_) recorder_->setLabel(entry.label);
+        // The data are what the user wants to see now; the history window would cover them.
+        if (window_) window_->hide();
       });
     };
     commands.shown = [this]() -> std::optional<EntryRecord> {

@@ -107,6 +107,7 @@ TEST_F(History, AReadIsListedWithItsObjectAndOpeningItRestoresItsData) {
   EXPECT_EQ(Control<GridView>("SGrid1")->Model().index(7, 0).data().toString(), QStringLiteral("1234"));
   EXPECT_FALSE(form.Core().DataModified);
   EXPECT_FALSE(form.Core().FileOpened);
+  EXPECT_FALSE(window.isVisible());  // out of the way of the data
   // The shown data's object comes back with them.
   EXPECT_EQ(form.History().LabelField()->text(), QString::fromUtf8("ул. Ленина 5, подъезд 2"));
 }
