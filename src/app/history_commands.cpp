@@ -2,6 +2,7 @@
 
 #include "chips/chip_backup.h"
 #include "history/chip_entries.h"
+#include "history/entry_identity.h"
 #include "layouts/type_table.h"
 
 namespace kesta {
@@ -55,7 +56,8 @@ bool OpenHistoryEntry(MainWindowCore& core, Ui& ui, const history::Entry& entry)
   core.FileOpened = false;
   core.DataModified = false;
   core.LoadRejected = false;
-  core.caption = std::string(CaptionText) + "   История: " + EntryTitle(entry);
+  core.caption = std::string(CaptionText) + "   История: " + history::LocalTimeText(entry.timeUtcMs) +
+                 (entry.label.empty() ? "" : ", " + entry.label);
   core.doc.form.pagesVisible = true;
   core.PageControl1Change();
   core.menu.ToolButton5 = core.menu.ToolButton6 = true;
