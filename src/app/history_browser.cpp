@@ -181,15 +181,9 @@ history::ListFilter HistoryBrowser::Filter() const {
   filter.type = type;
   filter.operation = operation;
   if (from) filter.fromUtcMs = LocalDayStartUtcMs(*from);
-  if (to) {
-    // The whole last day: up to the midnight that starts the next one.
-    std::tm next{};
-    next.tm_year = to->year - 1900;
-    next.tm_mon = to->month - 1;
-    next.tm_mday = to->day + 1;
-    next.tm_isdst = -1;
-    filter.toUtcMs = static_cast<std::int64_t>(std::mktime(&next)) * 1000;
-  }
+  // The whole last day: up to the midnight that starts the next one (the day after the 31st is
+  // the next month's first).
+  if (to) filter.toUtcMs = LocalDayStartUtcMs({to->year, to->month, to->day + 1});
   filter.search = search;
   return filter;
 }

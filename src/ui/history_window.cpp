@@ -13,7 +13,9 @@
 #include <QPushButton>
 #include <QSet>
 #include <QSignalBlocker>
-#include <QTableWidget>
+#include <QAbstractTableModel>
+#include <QItemSelectionModel>
+#include <QTableView>
 #include <QVBoxLayout>
 
 #include "history/entry_identity.h"
@@ -33,6 +35,40 @@ Widget* Named(Widget* widget, const char* name) {
 LocalDate DateOf(const QDate& date) { return {date.year(), date.month(), date.day()}; }
 
 }  // namespace
+
+// The browser's rows as the table shows them; a cell's text is made when the view draws it, so
+// that a hundred thousand entries list as fast as one screenful.
+class HistoryTableModel final : public QAbstractTableModel {
+ public:
+  HistoryTableModel(const HistoryBrowser& browser, QObject* parent) : QAbstractTableModel(parent), browser_(browser) {}
+
+  int rowCount(const QModelIndex& parent = {}) const override {
+    return parent.isValid() ? 0 : static_cast<int>(browser_.Rows().size());
+  }
+  int columnCount(const QModelIndex& parent = {}) const override {
+    return parent.isValid() ? 0 : static_cast<int>(HistoryColumn::Count);
+  }
+  QVariant data(const QModelIndex& index, int role) const override {
+    if (!index.isValid() || index.row() >= rowCount()) return {};
+    const history::Entry& entry = browser_.Rows()[static_cast<std::size_t>(index.row())];
+    if (role == Qt::DisplayRole) return Q(HistoryCell(entry, static_cast<HistoryColumn>(index.column())));
+    if (role == Qt::UserRole) return Q(entry.id);
+    return {};
+  }
+  QVariant headerData(int section, Qt::Orientation orientation, int role) const override {
+    if (orientation != Qt::Horizontal || role != Qt::DisplayRole) return {};
+    return Q(HistoryColumnTitle(static_cast<HistoryColumn>(section)));
+  }
+  // The rows changed wholesale (a new listing).
+  void Reset(const std::function<void()>& relist) {
+    beginResetModel();
+    relist();
+    endResetModel();
+  }
+
+ private:
+  const HistoryBrowser& browser_;
+};
 
 ComparisonWindow::ComparisonWindow(QWidget* parent) : QDialog(parent) {
   setObjectName(QStringLiteral("ComparisonWindow"));
@@ -83,19 +119,19 @@ HistoryWindow::HistoryWindow(QWidget* parent, history::HistoryStore& store, Wind
   filters->setColumnStretch(5, 2);
   layout->addLayout(filters);
 
-  const int columns = static_cast<int>(HistoryColumn::Count);
-  table = Named(new QTableWidget(0, columns, this), "HistoryTable");
-  QStringList titles;
-  for (int c = 0; c < columns; ++c) titles << Q(HistoryColumnTitle(static_cast<HistoryColumn>(c)));
-  table->setHorizontalHeaderLabels(titles);
+  table = Named(new QTableView(this), "HistoryTable");
+  model_ = new HistoryTableModel(browser_, this);
+  table->setModel(model_);
   table->setSelectionBehavior(QAbstractItemView::SelectRows);
   table->setSelectionMode(QAbstractItemView::ExtendedSelection);
   table->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  table->setWordWrap(false);
   table->verticalHeader()->hide();
+  table->verticalHeader()->setDefaultSectionSize(table->fontMetrics().height() + 6);
   table->horizontalHeader()->setStretchLastSection(true);
   layout->addWidget(table, 1);
-  connect(table, &QTableWidget::itemSelectionChanged, this, &HistoryWindow::SelectionChanged);
-  connect(table, &QTableWidget::cellDoubleClicked, this, [this] { OpenSelected(); });
+  connect(table->selectionModel(), &QItemSelectionModel::selectionChanged, this, &HistoryWindow::SelectionChanged);
+  connect(table, &QTableView::doubleClicked, this, [this] { OpenSelected(); });
 
   details = Named(new QLabel(this), "HistoryDetails");
   details->setWordWrap(true);
@@ -196,36 +232,32 @@ void HistoryWindow::FillLabelChoices() {
 
 void HistoryWindow::Reload(bool labelsToo) {
   const std::vector<std::string> selected = SelectedIds();
-  browser_.Refresh(labelsToo);
-  if (labelsToo) FillLabelChoices();
-  // The label chosen may be gone (renamed): the filter follows what the box shows.
-  const QVariant label = labelFilter->currentData();
-  const std::optional<std::string> shownLabel =
-      label.isValid() ? std::optional<std::string>(U8(label.toString())) : std::nullopt;
-  if (shownLabel != browser_.label) {
-    browser_.label = shownLabel;
-    browser_.Refresh(false);
-  }
-
-  const QSignalBlocker quiet(table);
-  const std::vector<history::Entry>& rows = browser_.Rows();
-  table->clearSelection();
-  table->setRowCount(static_cast<int>(rows.size()));
-  const int columns = static_cast<int>(HistoryColumn::Count);
-  for (int r = 0; r < static_cast<int>(rows.size()); ++r) {
-    for (int c = 0; c < columns; ++c) {
-      auto* item = new QTableWidgetItem(Q(HistoryCell(rows[r], static_cast<HistoryColumn>(c))));
-      if (c == 0) item->setData(Qt::UserRole, Q(rows[r].id));
-      table->setItem(r, c, item);
+  const QSignalBlocker quiet(table->selectionModel());
+  model_->Reset([&] {
+    browser_.Refresh(labelsToo);
+    if (labelsToo) FillLabelChoices();
+    // The object chosen may be gone (renamed): the filter follows what the box shows.
+    const QVariant label = labelFilter->currentData();
+    const std::optional<std::string> shownLabel =
+        label.isValid() ? std::optional<std::string>(U8(label.toString())) : std::nullopt;
+    if (shownLabel != browser_.label) {
+      browser_.label = shownLabel;
+      browser_.Refresh(false);
     }
-  }
-  table->resizeColumnsToContents();
-  for (int r = 0; r < table->rowCount(); ++r)
-    if (std::find(selected.begin(), selected.end(), U8(table->item(r, 0)->data(Qt::UserRole).toString())) !=
-        selected.end())
-      table->selectionModel()->select(table->model()->index(r, 0),
+  });
+  if (model_->rowCount() > 0) table->resizeColumnsToContents();  // Qt measures a sample of the rows
+  const std::vector<history::Entry>& rows = browser_.Rows();
+  for (std::size_t r = 0; r < rows.size() && !selected.empty(); ++r)
+    if (std::find(selected.begin(), selected.end(), rows[r].id) != selected.end())
+      table->selectionModel()->select(model_->index(static_cast<int>(r), 0),
                                       QItemSelectionModel::Select | QItemSelectionModel::Rows);
   SelectionChanged();
+}
+
+int HistoryWindow::RowCount() const { return model_->rowCount(); }
+
+QString HistoryWindow::CellText(int row, HistoryColumn column) const {
+  return model_->index(row, static_cast<int>(column)).data().toString();
 }
 
 std::vector<std::string> HistoryWindow::SelectedIds() const {
@@ -234,15 +266,14 @@ std::vector<std::string> HistoryWindow::SelectedIds() const {
   QList<int> rows;
   for (const QModelIndex& index : table->selectionModel()->selectedRows()) rows << index.row();
   std::sort(rows.begin(), rows.end());
-  for (int row : rows)
-    if (QTableWidgetItem* item = table->item(row, 0)) ids.push_back(U8(item->data(Qt::UserRole).toString()));
+  for (int row : rows) ids.push_back(U8(model_->index(row, 0).data(Qt::UserRole).toString()));
   return ids;
 }
 
 void HistoryWindow::SelectRow(int row, bool add) {
   const auto flags = (add ? QItemSelectionModel::Select : QItemSelectionModel::ClearAndSelect) |
                      QItemSelectionModel::Rows;
-  table->selectionModel()->select(table->model()->index(row, 0), flags);
+  table->selectionModel()->select(model_->index(row, 0), flags);
 }
 
 void HistoryWindow::SelectionChanged() {

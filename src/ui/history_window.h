@@ -20,11 +20,13 @@ class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
 class QPushButton;
-class QTableWidget;
+class QTableView;
 
 namespace kesta::ui {
 
 // A comparison as text, in a window of its own that stays open beside the others.
+class HistoryTableModel;
+
 class ComparisonWindow final : public QDialog {
  public:
   explicit ComparisonWindow(QWidget* parent);
@@ -53,12 +55,16 @@ class HistoryWindow final : public QDialog {
   // Lists the entries again with the filter as it stands (`labelsToo`: and the objects known).
   void Reload(bool labelsToo = true);
 
+  // The listed rows and what a cell shows.
+  int RowCount() const;
+  QString CellText(int row, HistoryColumn column) const;
+
   // The selected entries' ids, in table order.
   std::vector<std::string> SelectedIds() const;
   void SelectRow(int row, bool add = false);
 
   // The controls, by role (also named for tests and tools).
-  QTableWidget* table = nullptr;
+  QTableView* table = nullptr;
   QComboBox* labelFilter = nullptr;
   QComboBox* typeFilter = nullptr;
   QComboBox* operationFilter = nullptr;
@@ -91,6 +97,7 @@ class HistoryWindow final : public QDialog {
   void Problem(const std::string& text);
 
   HistoryBrowser browser_;
+  HistoryTableModel* model_ = nullptr;
   WindowUi& ui_;
   Commands commands_;
 };

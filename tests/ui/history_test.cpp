@@ -10,7 +10,6 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QStatusBar>
-#include <QTableWidget>
 
 #include "app/history_commands.h"
 #include "form_fixture.h"
@@ -65,10 +64,7 @@ class History : public FormTest {
     return window;
   }
 
-  QString Cell(HistoryWindow& window, int row, HistoryColumn column) {
-    QTableWidgetItem* item = window.table->item(row, static_cast<int>(column));
-    return item ? item->text() : QString();
-  }
+  QString Cell(HistoryWindow& window, int row, HistoryColumn column) { return window.CellText(row, column); }
 
   // What the history file holds, newest first, read by a store of its own.
   std::vector<history::Entry> Stored() { return history::OpenSqliteHistory(historyFile)->List({}); }
@@ -84,7 +80,7 @@ TEST_F(History, AReadIsListedWithItsObjectAndOpeningItRestoresItsData) {
   const RecordBytes read = Serialize(form.Core().doc.db);
 
   HistoryWindow& window = OpenHistory();
-  ASSERT_EQ(window.table->rowCount(), 1);
+  ASSERT_EQ(window.RowCount(), 1);
   EXPECT_EQ(Cell(window, 0, HistoryColumn::Operation), QString::fromUtf8("чтение микросхемы"));
   EXPECT_EQ(Cell(window, 0, HistoryColumn::Chip), QStringLiteral("24C16"));
   EXPECT_EQ(Cell(window, 0, HistoryColumn::Label), QString::fromUtf8("ул. Ленина 5, подъезд 2"));
@@ -171,7 +167,7 @@ TEST_F(History, AnEntryComparesWithTheShownDataAndWithAnotherEntry) {
   form.Core().doc.db.CodeTable[7] = 0x3333;
 
   HistoryWindow& window = OpenHistory();
-  ASSERT_EQ(window.table->rowCount(), 2);
+  ASSERT_EQ(window.RowCount(), 2);
   window.SelectRow(1);  // the older read
   window.compareShownButton->click();
   EXPECT_TRUE(ComparisonText().contains(QString::fromUtf8("кв. 7: код 1111 -> 3333"))) << ComparisonText().toStdString();
@@ -193,36 +189,36 @@ TEST_F(History, TheFilterAndTheSearchNarrowTheListAndAnEntryTakesAnObject) {
   form.Menu().N24c162->trigger();
 
   HistoryWindow& window = OpenHistory();
-  ASSERT_EQ(window.table->rowCount(), 2);
+  ASSERT_EQ(window.RowCount(), 2);
   window.labelFilter->setCurrentIndex(window.labelFilter->findText(QString::fromUtf8("Мира 1")));
-  ASSERT_EQ(window.table->rowCount(), 1);
+  ASSERT_EQ(window.RowCount(), 1);
   EXPECT_EQ(Cell(window, 0, HistoryColumn::Label), QString::fromUtf8("Мира 1"));
   window.labelFilter->setCurrentIndex(window.labelFilter->findText(QString::fromUtf8("(без объекта)")));
-  ASSERT_EQ(window.table->rowCount(), 1);
+  ASSERT_EQ(window.RowCount(), 1);
 
   // The unlabelled read gets its object and leaves the "no object" list.
   window.SelectRow(0);
   window.entryLabel->setText(QString::fromUtf8("Мира 1, подъезд 2"));
   window.setLabelButton->click();
-  EXPECT_EQ(window.table->rowCount(), 0);
+  EXPECT_EQ(window.RowCount(), 0);
   window.labelFilter->setCurrentIndex(0);
-  EXPECT_EQ(window.table->rowCount(), 2);
+  EXPECT_EQ(window.RowCount(), 2);
   window.search->setText(QString::fromUtf8("подъезд 2"));
-  ASSERT_EQ(window.table->rowCount(), 1);
+  ASSERT_EQ(window.RowCount(), 1);
   EXPECT_EQ(Cell(window, 0, HistoryColumn::Label), QString::fromUtf8("Мира 1, подъезд 2"));
   window.search->clear();
   window.operationFilter->setCurrentIndex(window.operationFilter->findText(QString::fromUtf8("запись микросхемы")));
-  EXPECT_EQ(window.table->rowCount(), 0);
+  EXPECT_EQ(window.RowCount(), 0);
   window.operationFilter->setCurrentIndex(0);
   window.toOn->setChecked(true);
   window.to->setDate(QDate::currentDate().addDays(-1));
-  EXPECT_EQ(window.table->rowCount(), 0);
+  EXPECT_EQ(window.RowCount(), 0);
 
   // An open window lists what the next command records.
   window.toOn->setChecked(false);
   dialogs.answers = {Answer::No};
   form.Menu().N24c162->trigger();
-  EXPECT_EQ(window.table->rowCount(), 3);
+  EXPECT_EQ(window.RowCount(), 3);
 }
 
 TEST_F(History, ASavedFileRemembersItsObject) {
