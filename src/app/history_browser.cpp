@@ -193,8 +193,13 @@ bool HistoryBrowser::Refresh(bool labelsToo) {
   try {
     rows_ = store_.List(Filter());
     if (!labelsToo) return true;
+    // Every object of the history: the listing itself when nothing narrows it.
+    const history::ListFilter all;
+    const history::ListFilter used = Filter();
+    const bool narrowed = used.label || used.type || used.operation || used.fromUtcMs || used.toUtcMs ||
+                          !used.search.empty();
     std::set<std::string> labels;
-    for (const Entry& entry : store_.List({}))
+    for (const Entry& entry : narrowed ? store_.List(all) : rows_)
       if (!entry.label.empty()) labels.insert(entry.label);
     labels_.assign(labels.begin(), labels.end());
     return true;
