@@ -248,9 +248,7 @@ void MainWindowCore::ReadChipCommand(ChipKind chip, const ChipContextFactory& fa
   ChipContext context = MakeChipContext(factory, tap);
   TransferLog log;
   context.log = &log;
-  busy = true;
-  const ChipOutcome outcome = ReadChip(context, chip, doc);
-  busy = false;
+  const ChipOutcome outcome = WhileBusy([&] { return ReadChip(context, chip, doc); });
   if (recorder)
     if (auto entry = history::ChipReadEntry(chip, context.portName, outcome.result, log, doc, tap.lastMessage))
       recorder->Record(std::move(*entry));
@@ -276,24 +274,24 @@ void MainWindowCore::WriteChipCommand(ChipKind chip, const ChipContextFactory& f
   if (busy) return;
   history::ErrorTap tap(ui_);
   ChipContext context = MakeChipContext(factory, tap);
-  busy = true;
-  if (backupBeforeWrite && StoreLayoutOf(chip, doc.selection.type)) {
-    // What the chip holds goes into the history before the write replaces it; a chip that cannot
-    // be read is not written.
-    const ChipImageRead backup = ReadChipImage(context, chip);
-    if (backup.result != ChipResult::Done) {
-      busy = false;
-      if (backup.result == ChipResult::PortFailed) closeRequested = true;
-      return;
-    }
-    if (recorder)
-      recorder->Record(history::ChipBackupEntry(chip, context.portName, doc.selection.type, backup.image));
-  }
   TransferLog log;
-  context.log = &log;
-  const ChipOutcome outcome = WriteChip(context, chip, doc);
-  busy = false;
-  if (recorder)
+  bool backupFailed = false;
+  const ChipOutcome outcome = WhileBusy([&]() -> ChipOutcome {
+    if (backupBeforeWrite && StoreLayoutOf(chip, doc.selection.type)) {
+      // What the chip holds goes into the history before the write replaces it; a chip that cannot
+      // be read is not written.
+      const ChipImageRead backup = ReadChipImage(context, chip);
+      if (backup.result != ChipResult::Done) {
+        backupFailed = true;
+        return {backup.result};
+      }
+      if (recorder)
+        recorder->Record(history::ChipBackupEntry(chip, context.portName, doc.selection.type, backup.image));
+    }
+    context.log = &log;
+    return WriteChip(context, chip, doc);
+  });
+  if (recorder && !backupFailed)
     if (auto entry = history::ChipWriteEntry(chip, context.portName, outcome.result, log, doc, context.verifyWrites,
                                              tap.lastMessage)) {
       if (FileOpened) entry->filePath = history::FileEntryPath(CurrentFileName);
@@ -308,9 +306,7 @@ void MainWindowCore::CopyChipCommand(ChipKind chip, const ChipContextFactory& fa
   ChipContext context = MakeChipContext(factory, tap);
   TransferLog log;
   context.log = &log;
-  busy = true;
-  const ChipOutcome outcome = CopyChip(context, chip);
-  busy = false;
+  const ChipOutcome outcome = WhileBusy([&] { return CopyChip(context, chip); });
   if (recorder)
     for (history::Entry& entry : history::ChipCopyEntries(chip, context.portName, outcome.result, log, tap.lastMessage))
       recorder->Record(std::move(entry));

@@ -51,8 +51,10 @@ ChipKind ChipOf(const Arguments& args) {
   return *chip;
 }
 
-// The command's result as the tool's exit status; the messages have been shown already.
-int StatusOf(ChipResult result, const TerminalUi& ui) {
+// The command's result as the tool's exit status; the messages have been shown already. An
+// adapter or port problem names the port.
+int StatusOf(ChipResult result, const TerminalUi& ui, const std::string& port) {
+  const std::string portNote = ui.lastError.find(port) == std::string::npos ? " (порт " + port + ")" : "";
   switch (result) {
     case ChipResult::Done:
       return kDone;
@@ -67,7 +69,7 @@ int StatusOf(ChipResult result, const TerminalUi& ui) {
     case ChipResult::PortFailed:
     case ChipResult::TransferFailed:
     case ChipResult::VerifyFailed:
-      Fail(kAdapterProblem, ui.lastError);
+      Fail(kAdapterProblem, ui.lastError + portNote);
   }
   return kAdapterProblem;
 }
@@ -111,9 +113,9 @@ int CommandRead(const std::vector<std::string>& words, std::ostream& err) {
 
   TerminalUi ui(err, std::cin, "Чтение " + std::string(ChipName(chip)));
   ui.continueOnIntegrityError = options.continueOnIntegrityError;
-  TerminalUi::InstallInterruptHandler();
   const auto recorder = OpenRecorder(args, err);
   Adapter adapter;
+  const TerminalUi::InterruptScope interrupts(adapter.exchange.CancelHandle());
   history::ErrorTap tap(ui);
   ChipContext context = ContextOf(adapter, tap, port);
   TransferLog log;
@@ -125,7 +127,7 @@ int CommandRead(const std::vector<std::string>& words, std::ostream& err) {
     if (result == ChipResult::Done) entry->filePath = history::FileEntryPath(args.positional[0]);
     recorder->Record(std::move(*entry));
   }
-  const int status = StatusOf(result, ui);
+  const int status = StatusOf(result, ui, port);
   SaveOutput(doc, args.positional[0]);
   return status;
 }
@@ -140,7 +142,6 @@ int CommandWrite(const std::vector<std::string>& words, std::ostream& err) {
   Document doc = OpenInput(args.positional[0], options, err);
 
   TerminalUi ui(err, std::cin, "Запись " + std::string(ChipName(chip)));
-  TerminalUi::InstallInterruptHandler();
   const auto recorder = OpenRecorder(args, err);
   const std::string input = history::FileEntryPath(args.positional[0]);
   // A data file remembers its object.
@@ -151,6 +152,7 @@ int CommandWrite(const std::vector<std::string>& words, std::ostream& err) {
     }
   }
   Adapter adapter;
+  const TerminalUi::InterruptScope interrupts(adapter.exchange.CancelHandle());
   history::ErrorTap tap(ui);
   ChipContext context = ContextOf(adapter, tap, port);
   if (args.Has("--backup") && StoreLayoutOf(chip, doc.selection.type)) {
@@ -158,7 +160,7 @@ int CommandWrite(const std::vector<std::string>& words, std::ostream& err) {
     const ChipImageRead backup = ReadChipImage(context, chip);
     if (backup.result != ChipResult::Done) {
       err << "Содержимое микросхемы не прочитано: запись не выполнена\n";
-      return StatusOf(backup.result, ui);
+      return StatusOf(backup.result, ui, port);
     }
     const std::string id = recorder->Record(history::ChipBackupEntry(chip, port, doc.selection.type, backup.image));
     if (!id.empty()) err << "Содержимое микросхемы сохранено в истории: " << id.substr(0, 12) << "\n";
@@ -171,7 +173,7 @@ int CommandWrite(const std::vector<std::string>& words, std::ostream& err) {
     entry->filePath = input;
     recorder->Record(std::move(*entry));
   }
-  return StatusOf(result, ui);
+  return StatusOf(result, ui, port);
 }
 
 int CommandCopy(const std::vector<std::string>& words, std::ostream& err) {
@@ -180,9 +182,9 @@ int CommandCopy(const std::vector<std::string>& words, std::ostream& err) {
   const std::string port = PortOf(args);
   TerminalUi ui(err, std::cin, "Копирование " + std::string(ChipName(chip)));
   ui.assumeYes = args.Has("--yes");
-  TerminalUi::InstallInterruptHandler();
   const auto recorder = OpenRecorder(args, err);
   Adapter adapter;
+  const TerminalUi::InterruptScope interrupts(adapter.exchange.CancelHandle());
   history::ErrorTap tap(ui);
   ChipContext context = ContextOf(adapter, tap, port);
   TransferLog log;
@@ -190,7 +192,7 @@ int CommandCopy(const std::vector<std::string>& words, std::ostream& err) {
   const ChipResult result = CopyChip(context, chip).result;
   for (history::Entry& entry : history::ChipCopyEntries(chip, port, result, log, tap.lastMessage))
     recorder->Record(std::move(entry));
-  return StatusOf(result, ui);
+  return StatusOf(result, ui, port);
 }
 
 }  // namespace kesta::cli

@@ -51,10 +51,16 @@ class ErrorTap final : public Ui {
     if (icon == Icon::Error || buttons == Buttons::Ok) lastMessage = std::string(text);
     return inner_.ShowMessage(text, caption, buttons, icon);
   }
+  Answer ShowMessageWithDetails(std::string_view text, std::string_view details, std::string_view caption,
+                                Buttons buttons, Icon icon) override {
+    if (icon == Icon::Error || buttons == Buttons::Ok) lastMessage = std::string(text);
+    return inner_.ShowMessageWithDetails(text, details, caption, buttons, icon);
+  }
   void GaugeStart(int maximum) override { inner_.GaugeStart(maximum); }
   void GaugeProgress(int position) override { inner_.GaugeProgress(position); }
   void GaugeHide() override { inner_.GaugeHide(); }
   void Pump() override { inner_.Pump(); }
+  void PlainWaitTurn() override { inner_.PlainWaitTurn(); }
   bool CancelRequested() override { return inner_.CancelRequested(); }
 
   std::string lastMessage;
