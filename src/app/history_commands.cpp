@@ -88,9 +88,15 @@ std::optional<std::string> CompareWithChip(MainWindowCore& core, Ui& ui, const C
   context.capture = &core.capture;
   TransferLog log;
   context.log = &log;
-  core.busy = true;
-  const ChipImageRead read = ReadChipImage(context, *chip);
-  core.busy = false;
+  const ChipImageRead read = [&] {
+    // Busy while the chip is read, and idle again however the read ends (an exception too).
+    struct Idle {
+      bool& busy;
+      ~Idle() { busy = false; }
+    } idle{core.busy};
+    core.busy = true;
+    return ReadChipImage(context, *chip);
+  }();
   const EntryRecord shown = ShownRecord(core);
   if (read.result != ChipResult::Done) {
     if (read.result == ChipResult::PortFailed) core.closeRequested = true;
