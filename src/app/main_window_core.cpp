@@ -7,6 +7,7 @@
 #include "layouts/type_table.h"
 #include "report/fill_codes.h"
 #include "report/report.h"
+#include "document/utf8_path.h"
 
 namespace kesta {
 namespace {
@@ -131,7 +132,7 @@ void MainWindowCore::MFile_OpenClick() {
     doc.form.activePage = PageOf(*selector);
     fileFormat_ = FileFormat::DataFile;
   }
-  CurrentFileName = choice->path.string();
+  CurrentFileName = Utf8OfPath(choice->path);
   FileOpened = true;
   caption += "   " + CurrentFileName;
   doc.form.pagesVisible = true;
@@ -184,7 +185,7 @@ bool MainWindowCore::Save(bool chooseName) {
     if (ui_.ShowMessage(kOverwriteQuestion, "", Buttons::YesNo, Icon::None) == Answer::Yes) break;
   }
   const std::string previousName = CurrentFileName;
-  CurrentFileName = choice->path.string();
+  CurrentFileName = Utf8OfPath(choice->path);
   const FileFormat format = SavedFilterIndex == 2 ? FileFormat::RawImage : FileFormat::DataFile;
   if (!WriteCurrentFile(format)) {
     CurrentFileName = previousName;

@@ -12,7 +12,7 @@
 #include "history/chip_entries.h"
 #include "cli/terminal_ui.h"
 #include "link/open_port.h"
-#include "link/posix_serial_port.h"
+#include "link/system_serial_port.h"
 #include "platform/port_settings.h"
 #include "platform/serial_ports.h"
 
@@ -32,7 +32,7 @@ std::chrono::microseconds UnitDelay() {
 }
 
 struct Adapter {
-  PosixSerialPort port;
+  SystemSerialPort port;
   RealPauseClock clock{UnitDelay()};
   MyThreadCOM exchange{port, clock};
 };
@@ -109,7 +109,7 @@ int CommandRead(const std::vector<std::string>& words, std::ostream& err) {
   if (!options.type) Fail(kUsage, "не указан тип домофона (--type)");
   const ChipKind chip = ChipOf(args);
   const std::string port = PortOf(args);
-  FormatOf(args.positional[0]);
+  FormatOf(FileArg(args.positional[0]));
 
   TerminalUi ui(err, std::cin, "Чтение " + std::string(ChipName(chip)));
   ui.continueOnIntegrityError = options.continueOnIntegrityError;
@@ -124,11 +124,11 @@ int CommandRead(const std::vector<std::string>& words, std::ostream& err) {
   doc.selection.type = *options.type;
   const ChipResult result = ReadChip(context, chip, doc).result;
   if (auto entry = history::ChipReadEntry(chip, port, result, log, doc, tap.lastMessage)) {
-    if (result == ChipResult::Done) entry->filePath = history::FileEntryPath(args.positional[0]);
+    if (result == ChipResult::Done) entry->filePath = history::FileEntryPath(FileArg(args.positional[0]));
     recorder->Record(std::move(*entry));
   }
   const int status = StatusOf(result, ui, port);
-  SaveOutput(doc, args.positional[0]);
+  SaveOutput(doc, FileArg(args.positional[0]));
   return status;
 }
 
@@ -139,11 +139,11 @@ int CommandWrite(const std::vector<std::string>& words, std::ostream& err) {
   const InputOptions options = ReadInputOptions(args);
   const ChipKind chip = ChipOf(args);
   const std::string port = PortOf(args);
-  Document doc = OpenInput(args.positional[0], options, err);
+  Document doc = OpenInput(FileArg(args.positional[0]), options, err);
 
   TerminalUi ui(err, std::cin, "Запись " + std::string(ChipName(chip)));
   const auto recorder = OpenRecorder(args, err);
-  const std::string input = history::FileEntryPath(args.positional[0]);
+  const std::string input = history::FileEntryPath(FileArg(args.positional[0]));
   // A data file remembers its object.
   if (!args.Has(kLabelOption) && recorder->store()) {
     try {

@@ -60,11 +60,11 @@ int CommandNew(const std::vector<std::string>& words) {
   const Arguments args = Parse(words, {{"--type"}, {}}, 1);
   const auto type = args.Value("--type");
   if (!type) Fail(kUsage, "не указан тип домофона (--type)");
-  FormatOf(args.positional[0]);
+  FormatOf(FileArg(args.positional[0]));
   Document doc;
   doc.selection.type = ParseType(*type);
   NewDocument(doc);
-  SaveOutput(doc, args.positional[0]);
+  SaveOutput(doc, FileArg(args.positional[0]));
   return kDone;
 }
 
@@ -73,15 +73,15 @@ int CommandConvert(const std::vector<std::string>& words, std::ostream& err) {
   optionTable.withValue.insert("--to-type");
   const Arguments args = Parse(words, optionTable, 2);
   const InputOptions options = ReadInputOptions(args);
-  FormatOf(args.positional[1]);
+  FormatOf(FileArg(args.positional[1]));
   std::optional<Conversion> conversion;
   if (const auto target = args.Value("--to-type")) {
     conversion = ConversionTo(ParseType(*target));
     if (!conversion) Fail(kUsage, "в тип " + std::string(SelectorText(ParseType(*target))) + " преобразования нет");
   }
-  Document doc = OpenInput(args.positional[0], options, err);
+  Document doc = OpenInput(FileArg(args.positional[0]), options, err);
   if (conversion) ConvertDocument(doc, *conversion);
-  SaveOutput(doc, args.positional[1]);
+  SaveOutput(doc, FileArg(args.positional[1]));
   return kDone;
 }
 
@@ -89,8 +89,8 @@ int CommandReport(const std::vector<std::string>& words, std::ostream& err) {
   OptionSpec optionTable{kInputOptions, {"--ds1995"}};
   optionTable.withValue.insert("-o");
   const Arguments args = Parse(words, optionTable, 1);
-  const Document doc = OpenInput(args.positional[0], ReadInputOptions(args), err);
-  const fs::path output = args.Value("-o").value_or(std::string(kReportFileName));
+  const Document doc = OpenInput(FileArg(args.positional[0]), ReadInputOptions(args), err);
+  const fs::path output = FileArg(args.Value("-o").value_or(std::string(kReportFileName)));
   const std::string bytes = ReportFileBytes(doc.form, doc.selection.type);
   if (auto problem =
           WriteFileAtomically(output, std::span(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size())))
@@ -103,7 +103,7 @@ int CommandFillCodes(const std::vector<std::string>& words, std::ostream& err) {
   optionTable.withValue.insert("--seed");
   const Arguments args = Parse(words, optionTable, 2);
   const InputOptions options = ReadInputOptions(args);
-  FormatOf(args.positional[1]);
+  FormatOf(FileArg(args.positional[1]));
   std::optional<std::uint64_t> seed;
   if (const auto text = args.Value("--seed")) {
     try {
@@ -114,10 +114,10 @@ int CommandFillCodes(const std::vector<std::string>& words, std::ostream& err) {
       Fail(kUsage, "--seed принимает целое неотрицательное число, а не " + *text);
     }
   }
-  Document doc = OpenInput(args.positional[0], options, err);
+  Document doc = OpenInput(FileArg(args.positional[0]), options, err);
   if (!FillIndividualCodes(doc.db, doc.form, doc.selection.type, MakeRandomDraw(seed)))
     err << "У типа " << SelectorText(doc.selection.type) << " нет индивидуальных кодов: файл сохранён без изменений\n";
-  SaveOutput(doc, args.positional[1]);
+  SaveOutput(doc, FileArg(args.positional[1]));
   return kDone;
 }
 
@@ -157,7 +157,7 @@ std::string JsonString(const std::string& text) {
 
 int CommandInfo(const std::vector<std::string>& words, std::ostream& out, std::ostream& err) {
   const Arguments args = Parse(words, {kInputOptions, {"--ds1995", "--json"}}, 1);
-  const Document doc = OpenInput(args.positional[0], ReadInputOptions(args), err);
+  const Document doc = OpenInput(FileArg(args.positional[0]), ReadInputOptions(args), err);
   const Summary s = Summarize(doc);
   if (args.Has("--json")) {
     out << "{\"type\": " << IndexOf(doc.selection.type) << ", \"typeName\": " << JsonString(s.typeName)

@@ -7,7 +7,9 @@
 #include <QUrl>
 
 #include "ui/file_dialogs.h"
+#include "document/utf8_path.h"
 #include "ui/message_box.h"
+#include "ui/qt_text.h"
 
 namespace kesta::ui {
 
@@ -46,6 +48,9 @@ void WindowUiImpl::GaugeProgress(int position) {
 
 void WindowUiImpl::GaugeHide() {
   if (gaugeRow_) gaugeRow_->hide();
+  // A cancel belongs to the transfer it was given in: the next command starts without it, also
+  // where it talks to the adapter before its gauge shows (the check before a write).
+  cancelRequested_ = false;
 }
 
 void WindowUiImpl::Pump() {
@@ -67,7 +72,7 @@ std::optional<FileChoice> WindowUiImpl::ChooseFileToSave(const std::string& prop
 void WindowUiImpl::OpenTextViewer(const std::filesystem::path& file) {
   std::error_code error;
   const std::filesystem::path absolute = std::filesystem::absolute(file, error);
-  hooks_.openUrl(QUrl::fromLocalFile(QString::fromStdString((error ? file : absolute).string())));
+  hooks_.openUrl(QUrl::fromLocalFile(Q(Utf8OfPath(error ? file : absolute))));
 }
 
 }  // namespace kesta::ui

@@ -2,9 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <sstream>
 
 #include "document/document.h"
+#include "document/utf8_path.h"
 #include "keydb/encodings.h"
 #include "report/report.h"
 #include "support/temp_dir.h"
@@ -49,6 +51,25 @@ TEST(CliNew, WritesEachTypesDataFileAndImage) {
     ASSERT_EQ(Cli({"new", "--type", t, (dir / "n.bin").string()}).status, kDone);
     EXPECT_EQ(ReadBytes(dir / "n.bin").size(), imageSizes[IndexOf(type)]);
   }
+}
+
+// The tool's arguments are UTF-8 (its main makes them so on Windows); the files made and named in
+// the messages carry the same letters, not the system's narrow code page's idea of them.
+TEST(CliFiles, CyrillicNamesReachTheFileSystemAsWritten) {
+  TempDir dir;
+  const std::string folder = Utf8OfPath(dir.path());
+  ASSERT_EQ(Cli({"new", "--type", "6", folder + "/ключи.kst"}).status, kDone);
+  ASSERT_EQ(Cli({"convert", folder + "/ключи.kst", folder + "/образ.bin", "--type", "6"}).status, kDone);
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(dir.path()))
+    names.push_back(Utf8OfPath(entry.path().filename()));
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{"ключи.kst", "образ.bin"}));
+  EXPECT_EQ(ReadBytes(PathFromUtf8(folder + "/образ.bin")).size(), 8194u);
+
+  const CliRun missing = Cli({"convert", folder + "/нет-такого.kst", folder + "/y.kst"});
+  EXPECT_EQ(missing.status, kFileProblem);
+  EXPECT_NE(missing.err.find("нет-такого.kst"), std::string::npos) << missing.err;
 }
 
 TEST(CliNew, ShowingTheTypeThreePageBringsTheLockTimeIntoRange) {

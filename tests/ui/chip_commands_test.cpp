@@ -163,6 +163,13 @@ TEST_F(ChipCommands, CancelDuringASilentReadBringsTheWindowBackAtOnce) {
   EXPECT_FALSE(Control<QProgressBar>("CGauge1")->isVisible());
   EXPECT_TRUE(form.Menu().N24c162->isEnabled());
   EXPECT_FALSE(std::filesystem::exists(dir / "~dev24c16.tmp"));
+
+  // The cancel ended with its transfer: the next write gets through.
+  form.Ports().VirtualItem()->trigger();
+  form.AdapterPanel().hide();
+  NewOfType(0);
+  form.Menu().N24c163->trigger();
+  EXPECT_EQ(dialogs.BoxTexts(), QStringList({QString::fromUtf8("Запись микросхемы завершена")}));
 }
 
 TEST_F(ChipCommands, ClosingTheWindowDuringATransferAsksThenStopsAndCloses) {
