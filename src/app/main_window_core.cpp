@@ -390,21 +390,24 @@ void MainWindowCore::WriteChipCommand(ChipKind chip, const ChipContextFactory& f
   if (busy) return;
   history::ErrorTap tap(ui_);
   ChipContext context = MakeChipContext(factory, tap);
-  if (backupBeforeWrite && StoreLayoutOf(chip, doc.selection.type)) {
-    // What the chip holds goes into the history before the write replaces it; a chip that cannot
-    // be read is not written.
-    const ChipImageRead backup = WhileBusy([&] { return ReadChipImage(context, chip); });
-    if (backup.result != ChipResult::Done) {
-      if (backup.result == ChipResult::PortFailed) closeRequested = true;
-      return;
-    }
-    if (recorder)
-      recorder->Record(history::ChipBackupEntry(chip, context.portName, doc.selection.type, backup.image));
-  }
   TransferLog log;
-  context.log = &log;
-  const ChipOutcome outcome = WhileBusy([&] { return WriteChip(context, chip, doc); });
-  if (recorder)
+  bool backupFailed = false;
+  const ChipOutcome outcome = WhileBusy([&]() -> ChipOutcome {
+    if (backupBeforeWrite && StoreLayoutOf(chip, doc.selection.type)) {
+      // What the chip holds goes into the history before the write replaces it; a chip that cannot
+      // be read is not written.
+      const ChipImageRead backup = ReadChipImage(context, chip);
+      if (backup.result != ChipResult::Done) {
+        backupFailed = true;
+        return {backup.result};
+      }
+      if (recorder)
+        recorder->Record(history::ChipBackupEntry(chip, context.portName, doc.selection.type, backup.image));
+    }
+    context.log = &log;
+    return WriteChip(context, chip, doc);
+  });
+  if (recorder && !backupFailed)
     if (auto entry = history::ChipWriteEntry(chip, context.portName, outcome.result, log, doc, context.verifyWrites,
                                              tap.lastMessage)) {
       if (FileOpened) entry->filePath = history::FileEntryPath(CurrentFileName);

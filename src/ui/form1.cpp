@@ -19,11 +19,13 @@
 #include <exception>
 #include <utility>
 
+#include "history/sqlite_history_store.h"
 #include "platform/port_settings.h"
 #include "platform/serial_ports.h"
 #include "ui/about_box.h"
 #include "ui/app_icons.h"
 #include "ui/find_key_dialog.h"
+#include "ui/history_binding.h"
 #include "ui/key_readers.h"
 #include "ui/pages.h"
 #include "ui/port_menu.h"
@@ -39,6 +41,7 @@ FormOptions DefaultFormOptions() {
   options.portSettingsFile = DefaultPortSettingsPath();
   options.hooks = InteractiveDialogHooks();
   options.sounds = std::make_shared<QtSoundSink>();
+  options.historyFile = history::HistoryPath();
   return options;
 }
 
@@ -76,6 +79,11 @@ TForm1::TForm1(FormOptions options)
   };
   edits_ = std::make_unique<EditBinding>(binding_, [this](const EditBinding::Step& step) { Edit(step); });
   core_.sounds = options_.sounds.get();
+  history_ = std::make_unique<HistoryBinding>(
+      HistoryBinding::Parts{*this, menu_, core_, ui_, contextFactory_,
+                            [this](const std::function<void()>& command) { Run(command); },
+                            [this] { readers_->StopBeforeChipCommand(); }, options_.hooks.fileDialog},
+      options_.historyFile, WindowSettingsFile(options_.portSettingsFile));
 
   ConnectCommands();
   ui_.SetGauge(gaugeRow_, gauge_, [this] { RenderMenus(); });

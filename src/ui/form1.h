@@ -29,6 +29,7 @@ class QStackedWidget;
 namespace kesta::ui {
 
 class FindKeyDialog;
+class HistoryBinding;
 class KeyReaders;
 class PortMenu;
 class VirtualAdapterPanel;
@@ -43,10 +44,12 @@ struct FormOptions {
   ChipLinks::ClockFactory virtualClock = ShortPauseClock;
   // Where the placing sounds go; none: silent.
   std::shared_ptr<SoundSink> sounds;
+  // The history every chip and file command is recorded into; empty: none.
+  std::filesystem::path historyFile;
 };
 
 // The system's ports, "port.ini" in the user's configuration folder, real dialogs, the sounds on
-// the desktop's audio.
+// the desktop's audio, the history in the user's data folder.
 FormOptions DefaultFormOptions();
 
 // The client area below the menu bar.
@@ -71,6 +74,7 @@ class TForm1 final : public QMainWindow {
   // "Найти ключ" (Ctrl+F, the tool button): opened on first use.
   FindKeyDialog* FindKey() const { return findKey_; }
   void ShowFindKey();
+  HistoryBinding& History() { return *history_; }
 
   // Draws the core's state.
   void Render();
@@ -127,6 +131,7 @@ class TForm1 final : public QMainWindow {
   bool closeAfterRun_ = false;  // the user closed the window during a transfer and chose to stop it
   std::deque<EditBinding::Step> pendingEdits_;
   std::string focusRequest_;  // the control the core moved the focus to, until it has it
+  std::unique_ptr<HistoryBinding> history_;
 };
 
 }  // namespace kesta::ui

@@ -10,6 +10,7 @@
 #include <QToolButton>
 
 #include "ui/form1.h"
+#include "ui/history_binding.h"
 #include "ui/key_readers.h"
 #include "ui/pages.h"
 #include "ui/port_menu.h"
@@ -83,6 +84,7 @@ void TForm1::RenderMenus() {
   tools_.ToolButton6->setEnabled(idle && s.ToolButton6);
   tools_.ToolButton10->setEnabled(idle);
   tools_.CBox2->setEnabled(idle);
+  if (history_) history_->Render();
 }
 
 void TForm1::RenderReaders() {

@@ -42,6 +42,9 @@ MainMenu BuildMainMenu(QMenuBar& bar) {
   m.MFile_Save = Item(m.file, "MFile_Save", "Сохранить");
   m.N3 = Item(m.file, "N3", "Сохранить как...");
   m.N4 = Item(m.file, "N4", "Печать");
+  m.History = Item(m.file, "History", "История");
+  m.History->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_H));
+  m.ObjectLabel = Item(m.file, "ObjectLabel", "Объект...");
   m.file->addSeparator();
   m.AClose = Item(m.file, "AClose", "Выход");
 
@@ -67,6 +70,7 @@ MainMenu BuildMainMenu(QMenuBar& bar) {
   m.N24c323 = Item(m.write, "N24c323", "24C32");
   m.N24c643 = Item(m.write, "N24c643", "24C64");
   m.DS19963 = Item(m.write, "DS19963", "DS1996");
+  m.CompareWithChip = Item(m.actions, "CompareWithChip", "Сравнить с микросхемой");
   m.actions->addSeparator();
   m.copy = Submenu(m.actions, "MCmd_Copy", "Копировать микросхему   ");
   m.DS19961 = Item(m.copy, "DS19961", "DS1996");
@@ -88,6 +92,8 @@ MainMenu BuildMainMenu(QMenuBar& bar) {
   m.N2->setCheckable(true);
   m.VerifyWrites = Item(m.configuration, "VerifyWrites", "Проверять запись");
   m.VerifyWrites->setCheckable(true);
+  m.BackupBeforeWrite = Item(m.configuration, "BackupBeforeWrite", "Сохранять содержимое микросхемы перед записью");
+  m.BackupBeforeWrite->setCheckable(true);
 
   m.N6 = bar.addAction(Q("О программе"));
   m.N6->setObjectName(QStringLiteral("N6"));

@@ -21,6 +21,8 @@ struct MainMenu {
   QAction* MFile_Save = nullptr;
   QAction* N3 = nullptr;      // "Сохранить как..."
   QAction* N4 = nullptr;      // "Печать"
+  QAction* History = nullptr;      // "История" (Ctrl+H): the recorded chips and files
+  QAction* ObjectLabel = nullptr;  // "Объект...": the object the next entries are recorded for
   QAction* AClose = nullptr;  // "Выход", here and at the end of the menu bar
 
   // "Правка": undo, redo and the key search.
@@ -38,6 +40,7 @@ struct MainMenu {
   QAction* DS19952 = nullptr;
   QAction* DS19962 = nullptr;
   QMenu* write = nullptr;  // "Записать микросхему" (MCmd_Write)
+  QAction* CompareWithChip = nullptr;  // "Сравнить с микросхемой": the chip against the shown data
   QAction* N24c163 = nullptr;
   QAction* N24c323 = nullptr;
   QAction* N24c643 = nullptr;
@@ -57,6 +60,8 @@ struct MainMenu {
   QMenu* configuration = nullptr;
   QAction* N2 = nullptr;
   QAction* VerifyWrites = nullptr;  // "Проверять запись": read a written chip back and compare
+  // "Сохранять содержимое микросхемы перед записью": a write first records what the chip held
+  QAction* BackupBeforeWrite = nullptr;
 
   QAction* N6 = nullptr;  // "О программе"
 };

@@ -38,10 +38,14 @@ class FormTest : public ::testing::Test {
       options.hooks = dialogs.Hooks();
       options.virtualClock = [] { return std::make_unique<CountingPauseClock>(); };
       options.sounds = sounds;
+      options.historyFile = historyFile;
       form_ = std::make_unique<TForm1>(std::move(options));
     }
     return *form_;
   }
+
+  // The window goes; the next Form() makes a new one over the same folder, as a new run would.
+  void EndRun() { form_.reset(); }
 
   // The window shown and active, so that focus moves as the user sees it.
   TForm1& ShownForm() {
@@ -76,6 +80,8 @@ class FormTest : public ::testing::Test {
   ScriptedDialogs dialogs;
   std::shared_ptr<RecordedSounds> sounds = std::make_shared<RecordedSounds>();
   std::vector<PortInfo> ports{{"/dev/ttyS0", ""}, {"/dev/ttyUSB0", "FT232R USB UART"}};
+  // The history the window records into; empty: none.
+  std::filesystem::path historyFile;
 
  private:
   std::unique_ptr<TForm1> form_;

@@ -50,11 +50,12 @@ TEST_F(MainWindowStart, FileActionsAndConversionMenusHoldTheirItemsInOrder) {
   const MainMenu& m = Form().Menu();
   EXPECT_EQ(Captions(m.file->actions()),
             QStringList({QString::fromUtf8("Новый"), QString::fromUtf8("Открыть"), QString::fromUtf8("Сохранить"),
-                         QString::fromUtf8("Сохранить как..."), QString::fromUtf8("Печать"), QStringLiteral("-"),
+                         QString::fromUtf8("Сохранить как..."), QString::fromUtf8("Печать"),
+                         QString::fromUtf8("История"), QString::fromUtf8("Объект..."), QStringLiteral("-"),
                          QString::fromUtf8("Выход")}));
   EXPECT_EQ(Captions(m.actions->actions()),
             QStringList({QString::fromUtf8("Читать микросхему"), QString::fromUtf8("Записать микросхему"),
-                         QStringLiteral("-"), QString::fromUtf8("Копировать микросхему   "),
+                         QString::fromUtf8("Сравнить с микросхемой"), QStringLiteral("-"), QString::fromUtf8("Копировать микросхему   "),
                          QString::fromUtf8("Заполнить инд.коды")}));
   EXPECT_EQ(Captions(m.read->actions()), QStringList({"24C16", "24C32", "24C64", "DS1995", "DS1996"}));
   EXPECT_EQ(Captions(m.write->actions()), QStringList({"24C16", "24C32", "24C64", "DS1996"}));
@@ -67,7 +68,8 @@ TEST_F(MainWindowStart, FileActionsAndConversionMenusHoldTheirItemsInOrder) {
 TEST_F(MainWindowStart, ConfigurationMenuHoldsSoundAndVerifyThenThePortsAsRadioItems) {
   const MainMenu& m = Form().Menu();
   EXPECT_EQ(Captions(m.configuration->actions()),
-            QStringList({QString::fromUtf8("Звук"), QString::fromUtf8("Проверять запись"), QStringLiteral("/dev/ttyS0"),
+            QStringList({QString::fromUtf8("Звук"), QString::fromUtf8("Проверять запись"),
+                         QString::fromUtf8("Сохранять содержимое микросхемы перед записью"), QStringLiteral("/dev/ttyS0"),
                          QStringLiteral("/dev/ttyUSB0 (FT232R USB UART)"), QString::fromUtf8("Виртуальный адаптер"),
                          QStringLiteral("-"), QString::fromUtf8("Панель виртуального адаптера...")}));
   EXPECT_EQ(m.configuration->menuAction()->statusTip(), QString::fromUtf8("Выбор порта"));
@@ -154,8 +156,9 @@ TEST_F(MainWindowStart, StatusBarShowsTheHintOfTheControlUnderTheMouse) {
 
 TEST_F(MainWindowStart, WithoutSerialPortsTheVirtualAdapterIsChosen) {
   ports.clear();
-  EXPECT_EQ(Captions(Form().Menu().configuration->actions()).mid(0, 3),
+  EXPECT_EQ(Captions(Form().Menu().configuration->actions()).mid(0, 4),
             QStringList({QString::fromUtf8("Звук"), QString::fromUtf8("Проверять запись"),
+                         QString::fromUtf8("Сохранять содержимое микросхемы перед записью"),
                          QString::fromUtf8("Виртуальный адаптер")}));
   EXPECT_TRUE(Form().Ports().VirtualChosen());
   EXPECT_TRUE(Form().Ports().VirtualItem()->isChecked());

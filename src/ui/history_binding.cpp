@@ -1,0 +1,214 @@
+#include "ui/history_binding.h"
+
+#include <QAction>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMainWindow>
+#include <QSettings>
+#include <QStatusBar>
+
+#include "app/history_commands.h"
+#include "history/sqlite_history_store.h"
+#include "ui/file_dialogs.h"
+#include "ui/history_window.h"
+#include "ui/main_menu.h"
+#include "ui/qt_text.h"
+
+namespace kesta::ui {
+namespace {
+
+constexpr const char* kBackupKey = "history/backupBeforeWrite";
+
+// The store, telling when an entry went in, so that an open history window lists it.
+class WatchedStore final : public history::HistoryStore {
+ public:
+  WatchedStore(std::unique_ptr<history::HistoryStore> inner, std::function<void()> added)
+      : inner_(std::move(inner)), added_(std::move(added)) {}
+  std::string Add(history::Entry entry) override {
+    std::string id = inner_->Add(std::move(entry));
+    added_();
+    return id;
+  }
+  std::vector<history::Entry> List(const history::ListFilter& filter) const override { return inner_->List(filter); }
+  history::Entry Get(std::string_view id) const override { return inner_->Get(id); }
+  void SetLabel(std::string_view id, const std::string& label) override {
+    inner_->SetLabel(id, label);
+    added_();
+  }
+  std::vector<history::KeyPlace> FindKey(std::uint32_t key) const override { return inner_->FindKey(key); }
+  std::string LabelOfFile(const std::string& path) const override { return inner_->LabelOfFile(path); }
+  std::string Location() const override { return inner_->Location(); }
+
+ private:
+  std::unique_ptr<history::HistoryStore> inner_;
+  std::function<void()> added_;
+};
+
+bool ReadFlag(const std::filesystem::path& file, const char* key) {
+  if (!std::filesystem::exists(file)) return false;
+  QSettings settings(QString::fromStdString(file.string()), QSettings::IniFormat);
+  return settings.value(QString::fromLatin1(key), false).toBool();
+}
+
+void WriteFlag(const std::filesystem::path& file, const char* key, bool on) {
+  std::error_code error;
+  std::filesystem::create_directories(file.parent_path(), error);
+  QSettings settings(QString::fromStdString(file.string()), QSettings::IniFormat);
+  settings.setValue(QString::fromLatin1(key), on);
+}
+
+}  // namespace
+
+std::filesystem::path WindowSettingsFile(const std::filesystem::path& portSettingsFile) {
+  return portSettingsFile.parent_path() / "kesta-px.ini";
+}
+
+HistoryBinding::HistoryBinding(Parts parts, const std::filesystem::path& historyFile,
+                               std::filesystem::path settingsFile)
+    : parts_(std::move(parts)), settingsFile_(std::move(settingsFile)) {
+  QStatusBar* bar = parts_.window.statusBar();
+  auto* caption = new QLabel(Q("Объект:"), bar);
+  labelField_ = new QLineEdit(bar);
+  labelField_->setObjectName(QStringLiteral("ObjectLabelField"));
+  labelField_->setPlaceholderText(Q("адрес, подъезд"));
+  labelField_->setToolTip(Q("Объект, к которому относятся данные: записи истории получают его"));
+  labelField_->setFixedWidth(260);
+  bar->addPermanentWidget(caption);
+  bar->addPermanentWidget(labelField_);
+  QObject::connect(labelField_, &QLineEdit::editingFinished, labelField_, [this] { LabelEdited(); });
+
+  const MainMenu& m = parts_.menu;
+  QObject::connect(m.History, &QAction::triggered, m.History, [this] { ShowHistory(); });
+  QObject::connect(m.ObjectLabel, &QAction::triggered, m.ObjectLabel, [this] { EditLabel(); });
+  QObject::connect(m.CompareWithChip, &QAction::triggered, m.CompareWithChip,
+                   [this] { parts_.run([this] { CompareWithChip(); }); });
+  QObject::connect(m.BackupBeforeWrite, &QAction::toggled, m.BackupBeforeWrite,
+                   [this](bool on) { SetBackupBeforeWrite(on); });
+  parts_.core.backupBeforeWrite = ReadFlag(settingsFile_, kBackupKey);
+
+  if (historyFile.empty()) {
+    unavailable_ = "файл истории не задан";
+    return;
+  }
+  std::filesystem::path movedAside;
+  try {
+    store_ = std::make_shared<WatchedStore>(history::OpenSqliteHistory(historyFile, &movedAside),
+                                            [this] { added_ = true; });
+  } catch (const std::exception& error) {
+    unavailable_ = error.what();
+  }
+  recorder_ = std::make_unique<history::Recorder>(store_, [this](const std::string& text) { Warn(text); },
+                                                  unavailable_);
+  parts_.core.recorder = recorder_.get();
+  if (!store_) Warn("История недоступна: " + unavailable_);
+  if (!movedAside.empty())
+    Warn("Файл истории был повреждён и перенесён в " + movedAside.string() + "; начата новая история");
+}
+
+HistoryBinding::~HistoryBinding() {
+  if (parts_.core.recorder == recorder_.get()) parts_.core.recorder = nullptr;
+  delete window_;
+  delete comparison_;
+}
+
+void HistoryBinding::Warn(const std::string& text) {
+  lastWarning_ = Q(text);
+  parts_.window.statusBar()->showMessage(lastWarning_);
+}
+
+void HistoryBinding::Render() {
+  const MainMenu& m = parts_.menu;
+  const MainWindowCore& core = parts_.core;
+  const bool idle = !core.busy;
+  m.CompareWithChip->setEnabled(idle && core.menu.MCmd_Write && ChipOfShownData(core).has_value());
+  m.History->setEnabled(store_ != nullptr);
+  m.ObjectLabel->setEnabled(recorder_ != nullptr);
+  labelField_->setEnabled(recorder_ != nullptr);
+  {
+    const QSignalBlocker quiet(m.BackupBeforeWrite);
+    m.BackupBeforeWrite->setChecked(core.backupBeforeWrite);
+  }
+  // The field shows the object the core records for, unless the user is typing in it.
+  if (recorder_ && !labelField_->hasFocus() && labelField_->text() != Q(recorder_->label()))
+    labelField_->setText(Q(recorder_->label()));
+  if (added_ && window_ && window_->isVisible()) {
+    added_ = false;
+    window_->Reload();
+  }
+}
+
+HistoryWindow& HistoryBinding::Window() {
+  if (!window_) {
+    HistoryWindow::Commands commands;
+    commands.open = [this](const history::Entry& entry) {
+      parts_.run([this, entry] {
+        if (!OpenHistoryEntry(parts_.core, parts_.ui, entry)) return;
+        if (recorder_) recorder_->setLabel(entry.label);
+        // The data are what the user wants to see now; the history window would cover them.
+        if (window_) window_->hide();
+      });
+    };
+    commands.shown = [this]() -> std::optional<EntryRecord> {
+      if (!parts_.core.doc.form.pagesVisible || !parts_.core.selector) return std::nullopt;
+      return ShownRecord(parts_.core);
+    };
+    commands.showComparison = [this](const std::string& title, const std::string& text) {
+      Comparison().Show(title, text);
+    };
+    commands.chooseExportFile = [this](const std::string& proposed) -> std::optional<FileChoice> {
+      const std::unique_ptr<QFileDialog> dialog = BuildSaveDialog(&parts_.window, proposed);
+      // The filter chosen decides the extension of a name typed without one, not "kst" always.
+      dialog->setDefaultSuffix(QString());
+      if (!parts_.fileDialog || !parts_.fileDialog(*dialog)) return std::nullopt;
+      return ChoiceOf(*dialog);
+    };
+    window_ = new HistoryWindow(&parts_.window, *store_, parts_.ui, std::move(commands));
+  }
+  return *window_;
+}
+
+ComparisonWindow& HistoryBinding::Comparison() {
+  if (!comparison_) comparison_ = new ComparisonWindow(&parts_.window);
+  return *comparison_;
+}
+
+void HistoryBinding::ShowHistory() {
+  if (!store_) {
+    parts_.ui.ShowMessage("История недоступна: " + unavailable_, "Информация", Buttons::Ok, Icon::None);
+    return;
+  }
+  HistoryWindow& window = Window();
+  added_ = false;
+  window.Reload();
+  window.show();
+  window.raise();
+  window.activateWindow();
+}
+
+void HistoryBinding::EditLabel() {
+  labelField_->setFocus(Qt::ShortcutFocusReason);
+  labelField_->selectAll();
+}
+
+void HistoryBinding::LabelEdited() {
+  if (!recorder_) return;
+  const std::string label = U8(labelField_->text().trimmed());
+  if (label == recorder_->label()) return;
+  recorder_->setLabel(label);
+  parts_.window.statusBar()->showMessage(label.empty() ? Q("Объект не указан")
+                                                       : Q("Объект: " + label + " — записи истории получат его"));
+}
+
+void HistoryBinding::CompareWithChip() {
+  if (parts_.beforeChipCommand) parts_.beforeChipCommand();
+  const std::optional<std::string> text =
+      kesta::CompareWithChip(parts_.core, parts_.ui, parts_.chipContext, recorder_.get());
+  if (text) Comparison().Show(kCompareWithChipTitle, *text);
+}
+
+void HistoryBinding::SetBackupBeforeWrite(bool on) {
+  parts_.core.backupBeforeWrite = on;
+  WriteFlag(settingsFile_, kBackupKey, on);
+}
+
+}  // namespace kesta::ui

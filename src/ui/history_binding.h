@@ -1,0 +1,84 @@
+#pragma once
+// The main window's history: the store it records into, the recorder it gives the core, the
+// object field in the status bar, the "История" window, "Сравнить с микросхемой" and the option
+// "Сохранять содержимое микросхемы перед записью" (kept in the settings file).
+
+#include <QPointer>
+#include <QString>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "app/main_window_core.h"
+#include "history/recorder.h"
+
+class QFileDialog;
+class QLineEdit;
+class QMainWindow;
+
+namespace kesta::ui {
+
+struct MainMenu;
+class ComparisonWindow;
+class HistoryWindow;
+
+class HistoryBinding {
+ public:
+  struct Parts {
+    QMainWindow& window;
+    const MainMenu& menu;
+    MainWindowCore& core;
+    WindowUi& ui;
+    ChipContextFactory chipContext;
+    // Runs a command of the main window (it refuses while another runs) and draws the result.
+    std::function<void(const std::function<void()>&)> run;
+    // Stops a running key capture before a chip command uses the port.
+    std::function<void()> beforeChipCommand;
+    // Shows a file dialog; true when a file was chosen.
+    std::function<bool(QFileDialog&)> fileDialog;
+  };
+
+  // `historyFile` empty: nothing is recorded and the history commands are off. `settingsFile`
+  // keeps the option between runs.
+  HistoryBinding(Parts parts, const std::filesystem::path& historyFile, std::filesystem::path settingsFile);
+  ~HistoryBinding();
+
+  // Draws the menu items' states and the object field; lists the history window again when
+  // entries were added since.
+  void Render();
+
+  history::Recorder* Recorder() const { return recorder_.get(); }
+  QLineEdit* LabelField() const { return labelField_; }
+  // The last warning about the history shown in the status bar.
+  const QString& LastWarning() const { return lastWarning_; }
+  // Created at first use.
+  HistoryWindow& Window();
+  ComparisonWindow& Comparison();
+
+  // The commands.
+  void ShowHistory();
+  void EditLabel();
+  void CompareWithChip();
+  void SetBackupBeforeWrite(bool on);
+
+ private:
+  void Warn(const std::string& text);
+  void LabelEdited();
+
+  Parts parts_;
+  std::filesystem::path settingsFile_;
+  std::shared_ptr<history::HistoryStore> store_;
+  std::unique_ptr<history::Recorder> recorder_;
+  std::string unavailable_;  // why there is no store
+  QLineEdit* labelField_ = nullptr;
+  QPointer<HistoryWindow> window_;
+  QPointer<ComparisonWindow> comparison_;
+  QString lastWarning_;
+  bool added_ = false;  // entries were added since the history window was listed
+};
+
+// The settings file beside "port.ini".
+std::filesystem::path WindowSettingsFile(const std::filesystem::path& portSettingsFile);
+
+}  // namespace kesta::ui

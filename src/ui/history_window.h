@@ -1,0 +1,105 @@
+#pragma once
+// "История": the recorded chips and files in a table, newest first, with the filter by object,
+// type, operation and dates and a search box; for the selected entry: open it as the shown data,
+// compare it with the shown data or with a second selected entry, export it, give it an object.
+// The decisions live in HistoryBrowser; this draws them and passes the commands on.
+
+#include <QDialog>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "app/history_browser.h"
+#include "app/main_window_core.h"
+
+class QCheckBox;
+class QComboBox;
+class QDateEdit;
+class QLabel;
+class QLineEdit;
+class QPlainTextEdit;
+class QPushButton;
+class QTableView;
+
+namespace kesta::ui {
+
+// A comparison as text, in a window of its own that stays open beside the others.
+class HistoryTableModel;
+
+class ComparisonWindow final : public QDialog {
+ public:
+  explicit ComparisonWindow(QWidget* parent);
+  void Show(const std::string& title, const std::string& text);
+  QString Text() const;
+
+ private:
+  QPlainTextEdit* text_ = nullptr;
+};
+
+class HistoryWindow final : public QDialog {
+ public:
+  struct Commands {
+    // Opens the entry as the shown data (the main window runs it as one of its commands).
+    std::function<void(const history::Entry&)> open;
+    // The shown data, or nothing when no data are shown.
+    std::function<std::optional<EntryRecord>()> shown;
+    // Shows a comparison.
+    std::function<void(const std::string& title, const std::string& text)> showComparison;
+    // The file an entry is exported to, `proposed` as its name; the filter says the format.
+    std::function<std::optional<FileChoice>(const std::string& proposed)> chooseExportFile;
+  };
+
+  HistoryWindow(QWidget* parent, history::HistoryStore& store, WindowUi& ui, Commands commands);
+
+  // Lists the entries again with the filter as it stands (`labelsToo`: and the objects known).
+  void Reload(bool labelsToo = true);
+
+  // The listed rows and what a cell shows.
+  int RowCount() const;
+  QString CellText(int row, HistoryColumn column) const;
+
+  // The selected entries' ids, in table order.
+  std::vector<std::string> SelectedIds() const;
+  void SelectRow(int row, bool add = false);
+
+  // The controls, by role (also named for tests and tools).
+  QTableView* table = nullptr;
+  QComboBox* labelFilter = nullptr;
+  QComboBox* typeFilter = nullptr;
+  QComboBox* operationFilter = nullptr;
+  QCheckBox* fromOn = nullptr;
+  QDateEdit* from = nullptr;
+  QCheckBox* toOn = nullptr;
+  QDateEdit* to = nullptr;
+  QLineEdit* search = nullptr;
+  QPushButton* openButton = nullptr;
+  QPushButton* compareShownButton = nullptr;
+  QPushButton* compareEntriesButton = nullptr;
+  QPushButton* exportButton = nullptr;
+  QLineEdit* entryLabel = nullptr;
+  QPushButton* setLabelButton = nullptr;
+  QLabel* details = nullptr;
+
+  void OpenSelected();
+  void CompareWithShown();
+  void CompareSelected();
+  void ExportSelected();
+  void SetSelectedLabel();
+
+ private:
+  void BuildFilters();
+  void ApplyFilter();
+  void FillLabelChoices();
+  void SelectionChanged();
+  // The one selected entry with its content; nothing (the reason shown) otherwise.
+  std::optional<history::Entry> SelectedEntry();
+  void Problem(const std::string& text);
+
+  HistoryBrowser browser_;
+  HistoryTableModel* model_ = nullptr;
+  WindowUi& ui_;
+  Commands commands_;
+};
+
+}  // namespace kesta::ui

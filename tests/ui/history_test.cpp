@@ -1,0 +1,288 @@
+// The window's history over the virtual adapter built into it: what a read, a write and a save
+// leave in the history file, the "История" window listing, opening, exporting, comparing and
+// labelling entries, "Сравнить с микросхемой", the object field, and the option to keep a chip's
+// content before a write.
+
+#include <QCheckBox>
+#include <QDateEdit>
+#include <QStackedWidget>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QStatusBar>
+
+#include "app/history_commands.h"
+#include "form_fixture.h"
+#include "history/sqlite_history_store.h"
+#include "keydb/key_database.h"
+#include "layouts/layouts.h"
+#include "sim/virtual_adapter.h"
+#include "ui/grid_view.h"
+#include "ui/history_binding.h"
+#include "ui/history_window.h"
+#include "ui/port_menu.h"
+#include "ui/virtual_adapter_panel.h"
+
+namespace kesta::ui::testing {
+namespace {
+
+using kesta::testing::ReadBytes;
+
+// A type 0 database with `code` for apartment 7 and a key of apartment 99, as a 24C16 chip.
+sim::Chip Type0Chip(std::uint16_t code) {
+  KeyDatabase db;
+  ResetToDefaults(db, IntercomType::Fim72);
+  db.CodeTable[7] = code;
+  db.KeyTable[6 * 99] = 0xFF0A0B0C;
+  Image image = StoreType01Image(db);
+  image.resize(ChipSize(ChipKind::Chip24C16), 0xFF);
+  return sim::Chip{ChipKind::Chip24C16, image, {}};
+}
+
+class History : public FormTest {
+ protected:
+  History() { historyFile = dir / "history.sqlite"; }
+
+  TForm1& ReadyForm() {
+    TForm1& form = Form();
+    form.show();
+    form.Ports().VirtualItem()->trigger();
+    form.AdapterPanel().hide();
+    return form;
+  }
+
+  void SetObject(const QString& label) {
+    QLineEdit* field = Form().History().LabelField();
+    field->setText(label);
+    emit field->editingFinished();
+  }
+
+  HistoryWindow& OpenHistory() {
+    Form().Menu().History->trigger();
+    HistoryWindow& window = Form().History().Window();
+    EXPECT_TRUE(window.isVisible());
+    return window;
+  }
+
+  QString Cell(HistoryWindow& window, int row, HistoryColumn column) { return window.CellText(row, column); }
+
+  // What the history file holds, newest first, read by a store of its own.
+  std::vector<history::Entry> Stored() { return history::OpenSqliteHistory(historyFile)->List({}); }
+
+  QString ComparisonText() { return Form().History().Comparison().Text(); }
+};
+
+TEST_F(History, AReadIsListedWithItsObjectAndOpeningItRestoresItsData) {
+  TForm1& form = ReadyForm();
+  SetObject(QString::fromUtf8("ул. Ленина 5, подъезд 2"));
+  form.Adapter().Insert(Type0Chip(0x1234));
+  form.Menu().N24c162->trigger();
+  const RecordBytes read = Serialize(form.Core().doc.db);
+
+  HistoryWindow& window = OpenHistory();
+  ASSERT_EQ(window.RowCount(), 1);
+  EXPECT_EQ(Cell(window, 0, HistoryColumn::Operation), QString::fromUtf8("чтение микросхемы"));
+  EXPECT_EQ(Cell(window, 0, HistoryColumn::Chip), QStringLiteral("24C16"));
+  EXPECT_EQ(Cell(window, 0, HistoryColumn::Label), QString::fromUtf8("ул. Ленина 5, подъезд 2"));
+  EXPECT_EQ(Cell(window, 0, HistoryColumn::Result), QString::fromUtf8("выполнено"));
+  EXPECT_FALSE(window.openButton->isEnabled());
+
+  // Other data meanwhile; the entry brings the chip's data back after the save prompt.
+  form.Core().DataModified = false;
+  NewOfType(4);
+  form.Core().doc.db.CodeTable[0] ^= 0x0101;  // an edit: the data now differ from what was created
+  SetObject(QString());
+  window.SelectRow(0);
+  ASSERT_TRUE(window.openButton->isEnabled());
+  dialogs.answers = {Answer::No};
+  window.openButton->click();
+  EXPECT_EQ(dialogs.BoxTexts(), QStringList({QString::fromUtf8("Данные были изменены. Сохранить?")}));
+  EXPECT_EQ(Serialize(form.Core().doc.db), read);
+  EXPECT_EQ(form.Tools().CBox2->currentIndex(), 0);
+  EXPECT_EQ(form.Control("TabSheet1"), Control<QStackedWidget>("PageControl1")->currentWidget());
+  EXPECT_EQ(Control<GridView>("SGrid1")->Model().index(7, 0).data().toString(), QStringLiteral("1234"));
+  EXPECT_FALSE(form.Core().DataModified);
+  EXPECT_FALSE(form.Core().FileOpened);
+  EXPECT_FALSE(window.isVisible());  // out of the way of the data
+  // The shown data's object comes back with them.
+  EXPECT_EQ(form.History().LabelField()->text(), QString::fromUtf8("ул. Ленина 5, подъезд 2"));
+}
+
+TEST_F(History, ExportWritesTheChipsBytesAsBinAndTheRecordAsKst) {
+  TForm1& form = ReadyForm();
+  const sim::Chip chip = Type0Chip(0x2468);
+  form.Adapter().Insert(chip);
+  form.Menu().N24c162->trigger();
+  const RecordBytes record = Serialize(form.Core().doc.db);
+
+  HistoryWindow& window = OpenHistory();
+  window.SelectRow(0);
+  dialogs.files = {FileChoice{dir / "chip", 2}, FileChoice{dir / "data.kst", 1}};
+  window.exportButton->click();
+  window.exportButton->click();
+  EXPECT_EQ(ReadBytes(dir / "chip.bin"), chip.bytes);
+  EXPECT_EQ(ReadBytes(dir / "data.kst"), std::vector<std::uint8_t>(record.begin(), record.end()));
+  ASSERT_EQ(dialogs.fileDialogs.size(), 2u);
+  EXPECT_EQ(dialogs.fileDialogs[0].acceptMode, QFileDialog::AcceptSave);
+
+  // An existing file is only replaced after the question.
+  dialogs.files = {FileChoice{dir / "data.kst", 1}};
+  dialogs.answers = {Answer::No};
+  std::filesystem::remove(dir / "chip.bin");
+  window.exportButton->click();
+  EXPECT_TRUE(dialogs.BoxTexts().contains(QString::fromUtf8("Файл с таким именем уже существует. Перезаписать?")));
+}
+
+TEST_F(History, CompareWithTheChipListsWhatAWriteWouldChangeWithoutLoadingIt) {
+  TForm1& form = ReadyForm();
+  form.Adapter().Insert(Type0Chip(0x1234));
+  form.Menu().N24c162->trigger();
+  EXPECT_TRUE(form.Menu().CompareWithChip->isEnabled());
+  form.Core().doc.db.CodeTable[7] = 0x4321;
+  form.Core().doc.db.KeyTable[6 * 99] = 0xFFFFFFFF;
+  form.Render();
+
+  form.Menu().CompareWithChip->trigger();
+  EXPECT_TRUE(dialogs.boxes.empty()) << dialogs.BoxTexts().join("; ").toStdString();
+  EXPECT_TRUE(form.History().Comparison().isVisible());
+  const QString text = ComparisonText();
+  EXPECT_TRUE(text.contains(QString::fromUtf8("кв. 7: код 1234 -> 4321"))) << text.toStdString();
+  EXPECT_TRUE(text.contains(QString::fromUtf8("удалены ключи 0A 0B 0C"))) << text.toStdString();
+  EXPECT_EQ(form.Core().doc.db.CodeTable[7], 0x4321);  // the shown data stay as they are
+
+  // The chip's content went into the history as a read.
+  const std::vector<history::Entry> stored = Stored();
+  ASSERT_EQ(stored.size(), 2u);
+  EXPECT_EQ(stored[0].operation, history::Operation::ChipRead);
+  EXPECT_EQ(stored[0].message, kCompareWithChipTitle);
+}
+
+TEST_F(History, AnEntryComparesWithTheShownDataAndWithAnotherEntry) {
+  TForm1& form = ReadyForm();
+  form.Adapter().Insert(Type0Chip(0x1111));
+  form.Menu().N24c162->trigger();
+  form.Adapter().Insert(Type0Chip(0x2222));
+  dialogs.answers = {Answer::No};  // the first read's data are not kept
+  form.Menu().N24c162->trigger();
+  form.Core().doc.db.CodeTable[7] = 0x3333;
+
+  HistoryWindow& window = OpenHistory();
+  ASSERT_EQ(window.RowCount(), 2);
+  window.SelectRow(1);  // the older read
+  window.compareShownButton->click();
+  EXPECT_TRUE(ComparisonText().contains(QString::fromUtf8("кв. 7: код 1111 -> 3333"))) << ComparisonText().toStdString();
+
+  EXPECT_FALSE(window.compareEntriesButton->isEnabled());
+  window.SelectRow(0, true);
+  ASSERT_TRUE(window.compareEntriesButton->isEnabled());
+  window.compareEntriesButton->click();
+  EXPECT_TRUE(ComparisonText().contains(QString::fromUtf8("кв. 7: код 1111 -> 2222"))) << ComparisonText().toStdString();
+}
+
+TEST_F(History, TheFilterAndTheSearchNarrowTheListAndAnEntryTakesAnObject) {
+  TForm1& form = ReadyForm();
+  SetObject(QString::fromUtf8("Мира 1"));
+  form.Adapter().Insert(Type0Chip(0x1111));
+  form.Menu().N24c162->trigger();
+  SetObject(QString());
+  dialogs.answers = {Answer::No};
+  form.Menu().N24c162->trigger();
+
+  HistoryWindow& window = OpenHistory();
+  ASSERT_EQ(window.RowCount(), 2);
+  window.labelFilter->setCurrentIndex(window.labelFilter->findText(QString::fromUtf8("Мира 1")));
+  ASSERT_EQ(window.RowCount(), 1);
+  EXPECT_EQ(Cell(window, 0, HistoryColumn::Label), QString::fromUtf8("Мира 1"));
+  window.labelFilter->setCurrentIndex(window.labelFilter->findText(QString::fromUtf8("(без объекта)")));
+  ASSERT_EQ(window.RowCount(), 1);
+
+  // The unlabelled read gets its object and leaves the "no object" list.
+  window.SelectRow(0);
+  window.entryLabel->setText(QString::fromUtf8("Мира 1, подъезд 2"));
+  window.setLabelButton->click();
+  EXPECT_EQ(window.RowCount(), 0);
+  window.labelFilter->setCurrentIndex(0);
+  EXPECT_EQ(window.RowCount(), 2);
+  window.search->setText(QString::fromUtf8("подъезд 2"));
+  ASSERT_EQ(window.RowCount(), 1);
+  EXPECT_EQ(Cell(window, 0, HistoryColumn::Label), QString::fromUtf8("Мира 1, подъезд 2"));
+  window.search->clear();
+  window.operationFilter->setCurrentIndex(window.operationFilter->findText(QString::fromUtf8("запись микросхемы")));
+  EXPECT_EQ(window.RowCount(), 0);
+  window.operationFilter->setCurrentIndex(0);
+  window.toOn->setChecked(true);
+  window.to->setDate(QDate::currentDate().addDays(-1));
+  EXPECT_EQ(window.RowCount(), 0);
+
+  // An open window lists what the next command records.
+  window.toOn->setChecked(false);
+  dialogs.answers = {Answer::No};
+  form.Menu().N24c162->trigger();
+  EXPECT_EQ(window.RowCount(), 3);
+}
+
+TEST_F(History, ASavedFileRemembersItsObject) {
+  TForm1& form = ReadyForm();
+  NewOfType(0);
+  SetObject(QString::fromUtf8("Гагарина 7"));
+  dialogs.files = {FileChoice{dir / "g7.kst", 1}};
+  form.Menu().MFile_Save->trigger();
+  SetObject(QString::fromUtf8("другой дом"));
+  NewOfType(1);
+
+  dialogs.files = {FileChoice{dir / "g7.kst", 1}};
+  form.Menu().AOpen->trigger();
+  EXPECT_EQ(form.History().LabelField()->text(), QString::fromUtf8("Гагарина 7"));
+  const std::vector<history::Entry> stored = Stored();
+  ASSERT_EQ(stored.size(), 2u);
+  EXPECT_EQ(stored[1].operation, history::Operation::FileSave);
+  EXPECT_EQ(stored[0].operation, history::Operation::FileOpen);
+  EXPECT_EQ(stored[0].label, "Гагарина 7");
+}
+
+TEST_F(History, TheBackupOptionIsOffAtFirstKeptBetweenRunsAndRecordsTheChipBeforeAWrite) {
+  TForm1& form = ReadyForm();
+  QAction* option = form.Menu().BackupBeforeWrite;
+  EXPECT_TRUE(option->isCheckable());
+  EXPECT_FALSE(option->isChecked());
+  EXPECT_EQ(option->text(), QString::fromUtf8("Сохранять содержимое микросхемы перед записью"));
+  option->trigger();
+  EXPECT_TRUE(form.Core().backupBeforeWrite);
+
+  EndRun();
+  TForm1& again = ReadyForm();
+  EXPECT_TRUE(again.Menu().BackupBeforeWrite->isChecked());
+  EXPECT_TRUE(again.Core().backupBeforeWrite);
+
+  const sim::Chip before = Type0Chip(0x7777);
+  again.Adapter().Insert(before);
+  NewOfType(0);
+  again.Menu().N24c163->trigger();
+  const std::vector<history::Entry> stored = Stored();
+  ASSERT_EQ(stored.size(), 2u);
+  EXPECT_EQ(stored[1].operation, history::Operation::ChipBackup);
+  EXPECT_EQ(stored[0].operation, history::Operation::ChipWrite);
+  const history::Entry backup = history::OpenSqliteHistory(historyFile)->Get(stored[1].id);
+  EXPECT_EQ(backup.image, before.bytes);
+}
+
+TEST_F(History, AHistoryThatCannotBeWrittenIsSaidInTheStatusBarAndTheReadStillWorks) {
+  // A plain file where the history's folder should be.
+  kesta::testing::WriteBytes(dir / "blocked", {1, 2, 3});
+  historyFile = dir / "blocked" / "history.sqlite";
+  TForm1& form = ReadyForm();
+  EXPECT_TRUE(form.History().LastWarning().startsWith(QString::fromUtf8("История недоступна")))
+      << form.History().LastWarning().toStdString();
+  EXPECT_FALSE(form.Menu().History->isEnabled());
+
+  form.Adapter().Insert(Type0Chip(0x1234));
+  form.Menu().N24c162->trigger();
+  EXPECT_TRUE(dialogs.boxes.empty()) << dialogs.BoxTexts().join("; ").toStdString();
+  EXPECT_EQ(form.Core().doc.db.CodeTable[7], 0x1234);
+  EXPECT_TRUE(form.History().LastWarning().startsWith(QString::fromUtf8("История не записана")))
+      << form.History().LastWarning().toStdString();
+  EXPECT_EQ(form.statusBar()->currentMessage(), form.History().LastWarning());
+}
+
+}  // namespace
+}  // namespace kesta::ui::testing
