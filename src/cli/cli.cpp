@@ -79,7 +79,7 @@ int CommandReport(const std::vector<std::string>& words, std::ostream& err) {
   const Arguments args = Parse(words, optionTable, 1);
   const Document doc = OpenInput(args.positional[0], ReadInputOptions(args), err);
   const fs::path output = args.Value("-o").value_or(std::string(kReportFileName));
-  const std::string bytes = ReportFileBytes(doc.form, doc.selection.type);
+  const std::string bytes = ReportFileBytes(doc.form, doc.selection.type, doc.db);
   if (auto problem =
           WriteFileAtomically(output, std::span(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size())))
     Fail(kFileProblem, problem->Message());

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <sstream>
 
 #include "document/document.h"
@@ -170,9 +171,35 @@ TEST(CliReport, WritesThePrintedPageInWindows1251) {
   Document doc;
   doc.selection.type = IntercomType::Fim72M;
   NewDocument(doc);
-  const std::string expected = ReportFileBytes(doc.form, IntercomType::Fim72M);
+  const std::string expected = ReportFileBytes(doc.form, IntercomType::Fim72M, doc.db);
   const auto bytes = ReadBytes(dir / "r.txt");
   EXPECT_EQ(std::string(bytes.begin(), bytes.end()), expected);
+}
+
+TEST(CliReport, TypeFiveFromTheDs1995FormPrintsTheDs1996Layout) {
+  TempDir dir;
+  ASSERT_EQ(Cli({"new", "--type", "5", (dir / "s.kst").string()}).status, kDone);
+  std::vector<std::uint8_t> ds1995(2048, 0xFF);
+  WriteBytes(dir / "s.bin", ds1995);
+  struct Case {
+    std::string input;
+    std::vector<std::string> extra;
+  };
+  const Case cases[] = {{"s.kst", {}}, {"s.bin", {"--on-integrity-error", "continue"}}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.input);
+    std::vector<std::string> args = {"report", (dir / c.input).string(), "--type", "5", "--ds1995", "-o",
+                                     (dir / "r.txt").string()};
+    args.insert(args.end(), c.extra.begin(), c.extra.end());
+    const CliRun run = Cli(args);
+    ASSERT_EQ(run.status, kDone) << run.err;
+    const auto bytes = ReadBytes(dir / "r.txt");
+    const std::string text(bytes.begin(), bytes.end());
+    // 9 lines of address block, 5 of fields and title, 200 apartments and 100 key rows.
+    EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 9 + 5 + 300);
+    EXPECT_NE(text.find("\r\n10\tFFFF\tFF FF FF\t"), std::string::npos);
+    EXPECT_NE(text.find("\r\n199\t"), std::string::npos);
+  }
 }
 
 TEST(CliFillCodes, SeededFillIsRepeatableAndTypesWithoutCodesStayUnchanged) {
