@@ -7,6 +7,8 @@
 #include <iterator>
 #include <system_error>
 
+#include "document/data_files.h"
+
 namespace kesta::sim {
 
 ChipLoad LoadChipFile(ChipKind kind, const std::filesystem::path& path, bool missingIsBlank) {
@@ -39,26 +41,8 @@ bool SaveChipFile(const Chip& chip, const std::filesystem::path& path, std::stri
     if (error) *error = reason;
     return false;
   };
-  std::filesystem::path temporary = path;
-  temporary += ".saving";
-  {
-    std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-    if (!out) return fail("cannot create " + temporary.string() + ": " + std::strerror(errno));
-    out.write(reinterpret_cast<const char*>(chip.bytes.data()), static_cast<std::streamsize>(chip.bytes.size()));
-    out.flush();
-    if (!out) {
-      std::error_code ignored;
-      std::filesystem::remove(temporary, ignored);
-      return fail("cannot write " + temporary.string());
-    }
-  }
-  std::error_code ec;
-  std::filesystem::rename(temporary, path, ec);
-  if (ec) {
-    std::error_code ignored;
-    std::filesystem::remove(temporary, ignored);
-    return fail("cannot replace " + path.string() + ": " + ec.message());
-  }
+  if (auto problem = WriteFileAtomically(path, chip.bytes))
+    return fail("cannot replace " + path.string() + ": " + problem->detail);
   return true;
 }
 
