@@ -6,6 +6,7 @@
 
 #include "chips/chip_engine.h"
 #include "cli/cli_common.h"
+#include "cli/temp_folder.h"
 #include "cli/terminal_ui.h"
 #include "link/open_port.h"
 #include "link/posix_serial_port.h"
@@ -66,8 +67,9 @@ int StatusOf(ChipResult result, const TerminalUi& ui) {
   return kAdapterProblem;
 }
 
-ChipContext ContextOf(Adapter& adapter, TerminalUi& ui, const std::string& port) {
-  return ChipContext{adapter.port, adapter.exchange, adapter.clock, ui, port};
+// The chip images go to the tool's private folder, not to the working directory.
+ChipContext ContextOf(Adapter& adapter, TerminalUi& ui, const std::string& port, const TempFolder& images) {
+  return ChipContext{adapter.port, adapter.exchange, adapter.clock, ui, port, images.path()};
 }
 
 }  // namespace
@@ -102,11 +104,14 @@ int CommandRead(const std::vector<std::string>& words, std::ostream& err) {
   const std::string port = PortOf(args);
   FormatOf(args.positional[0]);
 
+  CheckOutputWritable(args.positional[0], *options.type);
+
+  TempFolder images;
   TerminalUi ui(err, std::cin, "Чтение " + std::string(ChipName(chip)));
   ui.continueOnIntegrityError = options.continueOnIntegrityError;
   TerminalUi::InstallInterruptHandler();
   Adapter adapter;
-  ChipContext context = ContextOf(adapter, ui, port);
+  ChipContext context = ContextOf(adapter, ui, port, images);
   Document doc;
   doc.selection.type = *options.type;
   const int status = StatusOf(ReadChip(context, chip, doc).result, ui);
@@ -122,10 +127,11 @@ int CommandWrite(const std::vector<std::string>& words, std::ostream& err) {
   const std::string port = PortOf(args);
   Document doc = OpenInput(args.positional[0], options, err);
 
+  TempFolder images;
   TerminalUi ui(err, std::cin, "Запись " + std::string(ChipName(chip)));
   TerminalUi::InstallInterruptHandler();
   Adapter adapter;
-  ChipContext context = ContextOf(adapter, ui, port);
+  ChipContext context = ContextOf(adapter, ui, port, images);
   context.verifyWrites = args.Has("--verify");
   return StatusOf(WriteChip(context, chip, doc).result, ui);
 }
@@ -134,11 +140,12 @@ int CommandCopy(const std::vector<std::string>& words, std::ostream& err) {
   const Arguments args = Parse(words, {{"--port", "--chip"}, {"--yes"}}, 0);
   const ChipKind chip = ChipOf(args);
   const std::string port = PortOf(args);
+  TempFolder images;
   TerminalUi ui(err, std::cin, "Копирование " + std::string(ChipName(chip)));
   ui.assumeYes = args.Has("--yes");
   TerminalUi::InstallInterruptHandler();
   Adapter adapter;
-  ChipContext context = ContextOf(adapter, ui, port);
+  ChipContext context = ContextOf(adapter, ui, port, images);
   return StatusOf(CopyChip(context, chip).result, ui);
 }
 

@@ -218,6 +218,37 @@ TEST(CliFillCodes, SeededFillIsRepeatableAndTypesWithoutCodesStayUnchanged) {
   EXPECT_EQ(ReadBytes(dir / "u.kst"), ReadBytes(dir / "t.kst"));
 }
 
+TEST(CliFillCodes, SeedIsAPlainDecimalNumberOf64Bits) {
+  struct Case {
+    const char* text;
+    std::optional<std::uint64_t> value;
+  };
+  const Case cases[] = {
+      {"0", 0},
+      {"42", 42},
+      {"007", 7},
+      {"18446744073709551615", 18446744073709551615u},
+      {"18446744073709551616", std::nullopt},
+      {"-1", std::nullopt},
+      {"+5", std::nullopt},
+      {" 5", std::nullopt},
+      {"5 ", std::nullopt},
+      {"0x10", std::nullopt},
+      {"1e3", std::nullopt},
+      {"", std::nullopt},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    EXPECT_EQ(ParseSeed(c.text), c.value);
+  }
+  TempDir dir;
+  ASSERT_EQ(Cli({"new", "--type", "4", (dir / "x.kst").string()}).status, kDone);
+  const CliRun run = Cli({"fill-codes", (dir / "x.kst").string(), (dir / "y.kst").string(), "--seed", "-1"});
+  EXPECT_EQ(run.status, kUsage);
+  EXPECT_NE(run.err.find("целое неотрицательное число"), std::string::npos) << run.err;
+  EXPECT_FALSE(std::filesystem::exists(dir / "y.kst"));
+}
+
 TEST(CliInfo, SummarisesTheDatabase) {
   TempDir dir;
   ASSERT_EQ(Cli({"new", "--type", "6", (dir / "x.kst").string()}).status, kDone);
