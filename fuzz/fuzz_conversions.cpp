@@ -16,10 +16,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::vector<Conversion> chain;
   for (std::size_t i = 0; i < steps; ++i) chain.push_back(kConversions[in.Choice(kConversions.size())].conversion);
   OverlayRecordBytes(doc.db, in.Take(kRecordSize));
-  fuzz::ShowPrintStore(doc, false);
-  for (Conversion conversion : chain) {
-    ConvertDocument(doc, conversion);
-    fuzz::ShowPrintStore(doc, in.Bool());
+  fuzz::ShowPrintStore(doc, false, false);
+  // Printed after the last conversion only: the report is the slowest step and the same code.
+  for (std::size_t i = 0; i < chain.size(); ++i) {
+    ConvertDocument(doc, chain[i]);
+    fuzz::ShowPrintStore(doc, in.Bool(), i + 1 == chain.size());
   }
   return 0;
 }

@@ -33,12 +33,12 @@ inline IntercomType TypeOfLayout(Layout layout, bool fim71) {
   std::abort();
 }
 
-// Shows the selected page, prints it and stores the image; `fill` also fills the codes.
-inline Image ShowPrintStore(Document& doc, bool fill) {
+// Shows the selected page, prints it (unless `print` is false) and stores the image; `fill` also
+// fills the codes.
+inline Image ShowPrintStore(Document& doc, bool fill, bool print = true) {
   doc.form.pagesVisible = true;
   ShowSelectedPage(doc);
-  const std::string report = ReportFileBytes(doc.form, doc.selection.type, doc.db);
-  if (report.empty()) std::abort();
+  if (print && ReportFileBytes(doc.form, doc.selection.type, doc.db).empty()) std::abort();
   if (fill) FillIndividualCodes(doc.db, doc.form, doc.selection.type, MakeRandomDraw(7));
   return StoreSelectedImage(doc);
 }

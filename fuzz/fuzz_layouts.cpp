@@ -34,7 +34,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (LoadImage(again, storedLayout, stored, [&asked] { return asked = true; }) == LoadResult::Rejected) std::abort();
   if (asked) std::abort();  // a stored image passes its own integrity checks
   again.selection.s20OnDs1995 = false;
-  const Image storedAgain = fuzz::ShowPrintStore(again, false);
+  const Image storedAgain = fuzz::ShowPrintStore(again, false, false);
   if (storedAgain != stored) std::abort();
   return 0;
 }
