@@ -23,6 +23,8 @@ char gFolder[4096];
 volatile sig_atomic_t gFolderLive = 0;
 
 constexpr int kSignals[3] = {SIGTERM, SIGHUP, SIGINT};
+// A type 6 image is two bytes longer than its 8192-byte chip.
+constexpr std::size_t kLargestChipImage = 8194;
 
 extern "C" void OnTerminatingSignal(int signal) {
   RemoveTempFolderNow();
@@ -81,6 +83,11 @@ TempFolder::TempFolder() {
   }
   std::memcpy(gFolder, text.c_str(), text.size() + 1);
   gFolderLive = 1;
+  // A folder that cannot take the largest chip image fails now, not after a whole transfer.
+  if (const auto reason = ProbeFolderWritable(path_, kLargestChipImage)) {
+    RemoveTempFolderNow();
+    Fail(kFileProblem, "Ошибка записи во временную папку " + text + " (" + *reason + ")");
+  }
 
   // SIGINT keeps a handler already installed (the chip commands' Ctrl-C stops the transfer and
   // the command then ends through the destructor); without one it ends the tool here as well.
