@@ -84,9 +84,9 @@ TempFolder::TempFolder() {
   std::memcpy(gFolder, text.c_str(), text.size() + 1);
   gFolderLive = 1;
   // A folder that cannot take the largest chip image fails now, not after a whole transfer.
-  if (const auto reason = ProbeFolderWritable(path_, kLargestChipImage)) {
+  if (const auto full = ProbeFolderWritable(path_, kLargestChipImage)) {
     RemoveTempFolderNow();
-    Fail(kFileProblem, "Ошибка записи во временную папку " + text + " (" + *reason + ")");
+    Fail(kFileProblem, "Ошибка записи во временную папку " + text + " (" + *full + ")");
   }
 
   // SIGINT keeps a handler already installed (the chip commands' Ctrl-C stops the transfer and
