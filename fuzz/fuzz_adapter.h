@@ -7,6 +7,8 @@
 
 #include "document/ui.h"
 #include "fuzz_input.h"
+#include "link/exchange.h"
+#include "link/pause_clock.h"
 #include "link/serial_port.h"
 
 namespace kesta::fuzz {
@@ -104,6 +106,14 @@ class FuzzUi final : public Ui {
 
  private:
   FuzzInput& in_;
+};
+
+// The port, a clock that only counts the pauses, and the exchange thread working on them: made
+// once per fuzzing process.
+struct FuzzAdapter {
+  FuzzSerialPort port;
+  CountingPauseClock clock;
+  MyThreadCOM exchange{port, clock};
 };
 
 }  // namespace kesta::fuzz

@@ -11,12 +11,6 @@ using namespace kesta;
 
 namespace {
 
-struct Adapter {
-  fuzz::FuzzSerialPort port;
-  CountingPauseClock clock;
-  MyThreadCOM exchange{port, clock};
-};
-
 GridModel& TargetGrid(Document& doc) {
   return doc.form.*LayoutInfoOf(doc.selection.type, doc.selection.s20OnDs1995).grid->grid;
 }
@@ -24,7 +18,7 @@ GridModel& TargetGrid(Document& doc) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  static Adapter adapter;
+  static fuzz::FuzzAdapter adapter;
   fuzz::FuzzInput in(data, size);
   adapter.port.Reset(&in);
   fuzz::FuzzUi ui(in);

@@ -24,10 +24,7 @@ std::filesystem::path ImageFolder() {
   return pattern;
 }
 
-struct Adapter {
-  fuzz::FuzzSerialPort port;
-  CountingPauseClock clock;
-  MyThreadCOM exchange{port, clock};
+struct Adapter : fuzz::FuzzAdapter {
   std::filesystem::path folder = ImageFolder();
   ~Adapter() {
     std::error_code ignored;

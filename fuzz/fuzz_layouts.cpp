@@ -11,11 +11,12 @@ using namespace kesta;
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   fuzz::FuzzInput in(data, size);
-  const Layout layout = fuzz::kLayouts[in.Choice(std::size(fuzz::kLayouts))];
+  Document doc;
+  doc.selection.type = kAllIntercomTypes[in.Choice(kAllIntercomTypes.size())];
   const std::uint8_t options = in.Byte();
   const bool answerOk = (options & 1) != 0;
-  Document doc;
-  doc.selection.type = fuzz::TypeOfLayout(layout, (options & 2) != 0);
+  // Type 5 has two forms: the DS1995 one when the bit says so.
+  const Layout layout = LayoutOf(doc.selection.type, (options & 2) != 0);
   // The data shown before the read: the start state, or a new database of the type (on the
   // DS1996 page for type 5, so that the report prints what that page last showed).
   if ((options & 4) != 0) NewDocument(doc);
