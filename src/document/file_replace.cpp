@@ -32,14 +32,6 @@ fs::path FolderOf(const fs::path& path) {
   return path.has_parent_path() ? path.parent_path() : fs::path(".");
 }
 
-// A symbolic link is followed, so that the file it names is replaced and the link stays.
-fs::path ResolvedTarget(const fs::path& path) {
-  std::error_code error;
-  if (!fs::is_symlink(path, error)) return path;
-  const fs::path real = fs::canonical(path, error);
-  return error ? path : real;
-}
-
 constexpr int kNameAttempts = 100;
 
 #ifdef KESTA_POSIX_FILES
@@ -92,10 +84,12 @@ void SyncFolder(const fs::path& folder) {
 
 std::optional<ReplaceFailure> ReplaceFileContents(const fs::path& path, std::span<const std::uint8_t> bytes,
                                                   NewFileAccess access) {
-  const fs::path target = ResolvedTarget(path);
+  // A symbolic link under the name is replaced itself, like any other entry: it is neither
+  // written through nor asked for a mode, so a link planted there cannot lead the data elsewhere.
+  const fs::path& target = path;
   const fs::path folder = FolderOf(target);
   struct stat old {};
-  const bool replacing = ::stat(target.c_str(), &old) == 0 && S_ISREG(old.st_mode);
+  const bool replacing = ::lstat(target.c_str(), &old) == 0 && S_ISREG(old.st_mode);
 
   // A new file gets the umask's mode from the start; a replacement starts private and takes the
   // old file's owner and mode before any data go in.
@@ -158,7 +152,7 @@ std::optional<fs::path> MakePrivateFolder(const fs::path& parent, const std::str
 // Without POSIX file calls: the same steps on the standard library, without owner and mode.
 std::optional<ReplaceFailure> ReplaceFileContents(const fs::path& path, std::span<const std::uint8_t> bytes,
                                                   NewFileAccess) {
-  const fs::path target = ResolvedTarget(path);
+  const fs::path& target = path;
   const fs::path temp = FolderOf(target) / (target.filename().string() + ".tmp-" + RandomSuffix());
   {
     std::ofstream out(temp, std::ios::binary | std::ios::trunc);

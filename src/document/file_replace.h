@@ -25,7 +25,7 @@ struct ReplaceFailure {
   std::string reason;  // the system's own words
 };
 
-// Replaces `path` (or, for a symbolic link, the file it points to) with `bytes`; on failure the
+// Replaces `path` with `bytes` (a symbolic link there is replaced, not followed); on failure the
 // old file is untouched and no temporary file is left.
 std::optional<ReplaceFailure> ReplaceFileContents(const std::filesystem::path& path, std::span<const std::uint8_t> bytes,
                                                   NewFileAccess access);

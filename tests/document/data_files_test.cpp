@@ -163,8 +163,8 @@ TEST(AtomicWrite, ModesOfReplacedAndNewFiles) {
   EXPECT_EQ(Names(dir.path()).size(), std::size(cases));
 }
 
-// A link planted where a temporary file could be made is never written through, and a link the
-// user made to the file itself still leads to the replaced file.
+// A link planted where a temporary file could be made, or under the file's own name, is never
+// written through: the link itself is replaced.
 TEST(AtomicWrite, LinksAreNotFollowedIntoOtherFiles) {
   TempDir dir;
   WriteBytes(dir / "victim", {1, 2, 3});
@@ -176,10 +176,11 @@ TEST(AtomicWrite, LinksAreNotFollowedIntoOtherFiles) {
   EXPECT_EQ(ReadBytes(dir / "victim"), std::vector<std::uint8_t>({1, 2, 3}));
   EXPECT_EQ(ReadBytes(dir / "a.kst"), std::vector<std::uint8_t>(5, 4));
 
-  std::filesystem::create_symlink(dir / "a.kst", dir / "link.kst");
-  ASSERT_FALSE(WriteFileAtomically(dir / "link.kst", std::vector<std::uint8_t>(6, 8)));
-  EXPECT_TRUE(std::filesystem::is_symlink(dir / "link.kst"));
-  EXPECT_EQ(ReadBytes(dir / "a.kst"), std::vector<std::uint8_t>(6, 8));
+  std::filesystem::create_symlink(dir / "victim", dir / "report.txt");
+  ASSERT_FALSE(WriteFileAtomically(dir / "report.txt", std::vector<std::uint8_t>(6, 8)));
+  EXPECT_FALSE(std::filesystem::is_symlink(dir / "report.txt"));
+  EXPECT_EQ(ReadBytes(dir / "report.txt"), std::vector<std::uint8_t>(6, 8));
+  EXPECT_EQ(ReadBytes(dir / "victim"), std::vector<std::uint8_t>({1, 2, 3}));
   EXPECT_EQ(Names(dir.path()).size(), 1u + 20u + 2u);
 }
 
