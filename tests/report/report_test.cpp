@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "document/document.h"
+#include "layouts/type_table.h"
 
 namespace kesta {
 namespace {
@@ -98,6 +99,17 @@ TEST(Report, TypeFivePrintsTheKeyOnlyRowsWithBlankNumberAndCode) {
   ASSERT_EQ(lines.size(), 9u + 5u + 300u);
   EXPECT_EQ(lines[9 + 5 + 200], "  \t    \t" + Repeat("FF FF FF", 6));
   EXPECT_EQ(lines.back(), "  \t    \t" + Repeat("FF FF FF", 6));
+}
+
+// What the controls show is printed, an unfinished entry included, on every type's page.
+TEST(Report, PrintsTheShownCellsNotTheRecord) {
+  for (IntercomType type : kAllIntercomTypes) {
+    SCOPED_TRACE(IndexOf(type));
+    Document doc = Shown(type);
+    const GridGeometry& geometry = *LayoutInfoOf(type).grid;
+    (doc.form.*geometry.grid).SetCell(geometry.firstKeyColumn, 1, "0A 1");
+    EXPECT_NE(ReportText(doc.form, type, doc.db).find("0A 1\t"), std::string::npos);
+  }
 }
 
 // Data read from a DS1995 are shown on the DS1995 page; the report prints the DS1996 page, which
