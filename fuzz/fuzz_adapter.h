@@ -37,6 +37,7 @@ class FuzzSerialPort final : public SerialPort {
     if (parity_ == Parity::Space) lastSpaceByte_ = byte;
     return {};
   }
+  PortResult Drain() override { return {}; }
   std::size_t Read(std::span<std::uint8_t> into, ReadTimeouts) override { return Answer(into); }
   std::size_t ReadAvailable(std::span<std::uint8_t> into) override { return Answer(into); }
   void PurgeReceive() override {}

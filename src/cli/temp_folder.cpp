@@ -89,8 +89,9 @@ TempFolder::TempFolder() {
     Fail(kFileProblem, "Ошибка записи во временную папку " + text + " (" + *full + ")");
   }
 
-  // SIGINT keeps a handler already installed (the chip commands' Ctrl-C stops the transfer and
-  // the command then ends through the destructor); without one it ends the tool here as well.
+  // Until the chip commands put their own handler on SIGINT and SIGTERM (which cancels the
+  // transfer, so that the command ends through the destructor), these signals end the tool here;
+  // SIGINT keeps a handler installed before.
   struct sigaction action {};
   action.sa_handler = OnTerminatingSignal;
   sigemptyset(&action.sa_mask);
@@ -102,7 +103,12 @@ TempFolder::TempFolder() {
 }
 
 TempFolder::~TempFolder() {
-  for (int i = 0; i < 3; ++i) ::sigaction(kSignals[i], &previous_[i], nullptr);
+  // A handler installed since (the chip commands' Ctrl-C and SIGTERM cancel) stays.
+  for (int i = 0; i < 3; ++i) {
+    struct sigaction current {};
+    ::sigaction(kSignals[i], nullptr, &current);
+    if (current.sa_handler == OnTerminatingSignal) ::sigaction(kSignals[i], &previous_[i], nullptr);
+  }
   RemoveTempFolderNow();
 }
 

@@ -1,7 +1,9 @@
 #pragma once
 // The tool's private folder for chip images ("~dev24c16.tmp" and the others): made with mode 0700
 // under the system's temporary folder, never in the working directory, and removed with its
-// content on every way out: the end of the command, a failure, and SIGTERM, SIGHUP or SIGINT.
+// content on every way out: the end of the command, a failure, and SIGTERM, SIGHUP or SIGINT
+// (during a transfer the chip commands turn SIGINT and SIGTERM into a cancel, which ends the
+// command through the destructor).
 
 #include <csignal>
 #include <filesystem>

@@ -16,6 +16,7 @@
 #include <QToolBar>
 #include <QVBoxLayout>
 #include <exception>
+#include <utility>
 
 #include "platform/port_settings.h"
 #include "platform/serial_ports.h"
@@ -66,6 +67,11 @@ TForm1::TForm1(FormOptions options)
   panelItem_->setObjectName(QStringLiteral("VirtualAdapterPanelItem"));
   panel_ = std::make_unique<VirtualAdapterPanel>(links_.Adapter(), options_.hooks.fileDialog);
   readers_ = std::make_unique<KeyReaders>(core_.capture, [this] { return ChosenCaptureLink(); });
+  readers_->onPollEnd = [this] { PollEnded(); };
+  readers_->onPollError = [this](const std::exception& error) {
+    RenderReaders();
+    ui_.ShowMessage(error.what(), "KESTA_PX", Buttons::Ok, Icon::Error);
+  };
   edits_ = std::make_unique<EditBinding>(binding_, [this](const EditBinding::Step& step) { Edit(step); });
   core_.sounds = options_.sounds.get();
 
@@ -198,7 +204,8 @@ void TForm1::Run(const std::function<void()>& command) {
   }
   running_ = false;
   Render();
-  if (core_.TakeCloseRequest()) close();
+  const bool closeNow = std::exchange(closeAfterRun_, false);
+  if (core_.TakeCloseRequest() || closeNow) close();
 }
 
 void TForm1::Track(const std::function<void()>& step) {
@@ -236,6 +243,17 @@ void TForm1::Timer1Timer() {
   RenderReaders();
 }
 
+void TForm1::PollEnded() {
+  RenderReaders();
+  const QString silent = Q("Адаптер не отвечает на порту ");
+  if (readers_->AdapterSilent()) {
+    statusBar()->showMessage(silent + QString::fromStdString(readers_->PortName()) +
+                             Q(". Проверьте, что выбран верный порт и что адаптер подключён и включён."));
+  } else if (statusBar()->currentMessage().startsWith(silent)) {
+    statusBar()->clearMessage();
+  }
+}
+
 CaptureLink TForm1::ChosenCaptureLink() {
   if (ports_->VirtualChosen()) return links_.VirtualCapture();
   return links_.SerialCapture(ports_->SerialDevice());
@@ -260,7 +278,14 @@ void TForm1::ShowAdapterPanel() {
 
 void TForm1::closeEvent(QCloseEvent* event) {
   if (running_ || core_.busy) {
+    // A transfer (or its question) is under way: stop it first, then close once it has ended.
     event->ignore();
+    if (closeAfterRun_) return;
+    if (ui_.ShowMessage("Идёт обмен с адаптером. Прервать его и закрыть программу?", "Сообщение", Buttons::YesNo,
+                        Icon::None) != Answer::Yes)
+      return;
+    closeAfterRun_ = true;
+    ui_.RequestCancel();
     return;
   }
   running_ = true;
