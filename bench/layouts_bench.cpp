@@ -52,7 +52,7 @@ void BM_ShowPage(benchmark::State& state, IntercomType type) {
 void BM_Report(benchmark::State& state, IntercomType type) {
   const Document doc = FilledDocument(type);
   for (auto _ : state) {
-    std::string bytes = ReportFileBytes(doc.form, type);
+    std::string bytes = ReportFileBytes(doc.form, type, doc.db);
     benchmark::DoNotOptimize(bytes.data());
   }
 }

@@ -12,6 +12,8 @@ packages=(
   # Qt 6.4 backend plays through.
   qt6-multimedia-dev libqt6multimedia6
   gstreamer1.0-plugins-base gstreamer1.0-plugins-good gstreamer1.0-alsa gstreamer1.0-pulseaudio
+  # The fuzz targets of scripts/fuzz.sh: clang with its libFuzzer and sanitizer runtimes.
+  clang-14 libclang-rt-14-dev
 )
 
 missing=()

@@ -307,7 +307,7 @@ void MainWindowCore::Convert(Conversion conversion) {
 
 void MainWindowCore::N4Click() {
   if (!selector) return;
-  const std::string bytes = ReportFileBytes(doc.form, *selector);
+  const std::string bytes = ReportFileBytes(doc.form, *selector, doc.db);
   const std::filesystem::path file = workingDirectory / std::string(kReportFileName);
   if (auto problem =
           WriteFileAtomically(file, std::span(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()))) {

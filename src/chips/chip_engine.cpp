@@ -74,8 +74,9 @@ std::filesystem::path ImagePath(const ChipContext& context, std::string_view nam
   return context.workingDirectory / std::string(name);
 }
 
+// A chip image holds a whole key database, access codes included: only the user may read it.
 bool WriteImageFile(ChipContext& context, std::string_view name, std::span<const std::uint8_t> bytes) {
-  if (auto problem = WriteFileAtomically(ImagePath(context, name), bytes)) {
+  if (auto problem = WriteFileAtomically(ImagePath(context, name), bytes, NewFileAccess::OwnerOnly)) {
     ShowError(context, problem->Message().c_str(), kErrorCaption);
     return false;
   }

@@ -10,6 +10,7 @@
 #include "cli/cli_common.h"
 #include "cli/history_commands.h"
 #include "history/chip_entries.h"
+#include "cli/temp_folder.h"
 #include "cli/terminal_ui.h"
 #include "link/open_port.h"
 #include "link/system_serial_port.h"
@@ -74,8 +75,9 @@ int StatusOf(ChipResult result, const TerminalUi& ui, const std::string& port) {
   return kAdapterProblem;
 }
 
-ChipContext ContextOf(Adapter& adapter, Ui& ui, const std::string& port) {
-  return ChipContext{adapter.port, adapter.exchange, adapter.clock, ui, port};
+// The chip images go to the tool's private folder, not to the working directory.
+ChipContext ContextOf(Adapter& adapter, Ui& ui, const std::string& port, const TempFolder& images) {
+  return ChipContext{adapter.port, adapter.exchange, adapter.clock, ui, port, images.path()};
 }
 
 }  // namespace
@@ -111,13 +113,16 @@ int CommandRead(const std::vector<std::string>& words, std::ostream& err) {
   const std::string port = PortOf(args);
   FormatOf(FileArg(args.positional[0]));
 
+  CheckOutputWritable(args.positional[0], *options.type);
+
+  TempFolder images;
   TerminalUi ui(err, std::cin, "Чтение " + std::string(ChipName(chip)));
   ui.continueOnIntegrityError = options.continueOnIntegrityError;
   const auto recorder = OpenRecorder(args, err);
   Adapter adapter;
   const TerminalUi::InterruptScope interrupts(adapter.exchange.CancelHandle());
   history::ErrorTap tap(ui);
-  ChipContext context = ContextOf(adapter, tap, port);
+  ChipContext context = ContextOf(adapter, tap, port, images);
   TransferLog log;
   context.log = &log;
   Document doc;
@@ -141,6 +146,7 @@ int CommandWrite(const std::vector<std::string>& words, std::ostream& err) {
   const std::string port = PortOf(args);
   Document doc = OpenInput(FileArg(args.positional[0]), options, err);
 
+  TempFolder images;
   TerminalUi ui(err, std::cin, "Запись " + std::string(ChipName(chip)));
   const auto recorder = OpenRecorder(args, err);
   const std::string input = history::FileEntryPath(FileArg(args.positional[0]));
@@ -154,7 +160,7 @@ int CommandWrite(const std::vector<std::string>& words, std::ostream& err) {
   Adapter adapter;
   const TerminalUi::InterruptScope interrupts(adapter.exchange.CancelHandle());
   history::ErrorTap tap(ui);
-  ChipContext context = ContextOf(adapter, tap, port);
+  ChipContext context = ContextOf(adapter, tap, port, images);
   if (args.Has("--backup") && StoreLayoutOf(chip, doc.selection.type)) {
     // What the chip holds now goes into the history before anything overwrites it.
     const ChipImageRead backup = ReadChipImage(context, chip);
@@ -180,13 +186,14 @@ int CommandCopy(const std::vector<std::string>& words, std::ostream& err) {
   const Arguments args = Parse(words, {{"--port", "--chip", kHistoryOption, kLabelOption}, {"--yes"}}, 0);
   const ChipKind chip = ChipOf(args);
   const std::string port = PortOf(args);
+  TempFolder images;
   TerminalUi ui(err, std::cin, "Копирование " + std::string(ChipName(chip)));
   ui.assumeYes = args.Has("--yes");
   const auto recorder = OpenRecorder(args, err);
   Adapter adapter;
   const TerminalUi::InterruptScope interrupts(adapter.exchange.CancelHandle());
   history::ErrorTap tap(ui);
-  ChipContext context = ContextOf(adapter, tap, port);
+  ChipContext context = ContextOf(adapter, tap, port, images);
   TransferLog log;
   context.log = &log;
   const ChipResult result = CopyChip(context, chip).result;

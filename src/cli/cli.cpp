@@ -1,6 +1,7 @@
 #include "cli/cli.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cstdio>
 #include <filesystem>
 #include <ostream>
@@ -58,6 +59,18 @@ constexpr const char* kUsageText =
     "История хранится в $XDG_DATA_HOME/kesta-px/history.sqlite, или в файле KESTA_PX_HISTORY,\n"
     "или в файле --history.\n";
 
+}  // namespace
+
+std::optional<std::uint64_t> ParseSeed(std::string_view text) {
+  // from_chars takes no sign, no blank and no base prefix: plain decimal digits only.
+  std::uint64_t value = 0;
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (error != std::errc() || end != text.data() + text.size()) return std::nullopt;
+  return value;
+}
+
+namespace {
+
 int CommandNew(const std::vector<std::string>& words) {
   const Arguments args = Parse(words, {{"--type"}, {}}, 1);
   const auto type = args.Value("--type");
@@ -76,6 +89,7 @@ int CommandConvert(const std::vector<std::string>& words, std::ostream& err) {
   const Arguments args = Parse(words, optionTable, 2);
   const InputOptions options = ReadInputOptions(args);
   FormatOf(FileArg(args.positional[1]));
+  RefuseOutputOntoInput(FileArg(args.positional[0]), FileArg(args.positional[1]));
   std::optional<Conversion> conversion;
   if (const auto target = args.Value("--to-type")) {
     conversion = ConversionTo(ParseType(*target));
@@ -91,9 +105,10 @@ int CommandReport(const std::vector<std::string>& words, std::ostream& err) {
   OptionSpec optionTable{kInputOptions, {"--ds1995"}};
   optionTable.withValue.insert("-o");
   const Arguments args = Parse(words, optionTable, 1);
-  const Document doc = OpenInput(FileArg(args.positional[0]), ReadInputOptions(args), err);
   const fs::path output = FileArg(args.Value("-o").value_or(std::string(kReportFileName)));
-  const std::string bytes = ReportFileBytes(doc.form, doc.selection.type);
+  RefuseOutputOntoInput(FileArg(args.positional[0]), output);
+  const Document doc = OpenInput(FileArg(args.positional[0]), ReadInputOptions(args), err);
+  const std::string bytes = ReportFileBytes(doc.form, doc.selection.type, doc.db);
   if (auto problem =
           WriteFileAtomically(output, std::span(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size())))
     Fail(kFileProblem, problem->Message());
@@ -106,15 +121,11 @@ int CommandFillCodes(const std::vector<std::string>& words, std::ostream& err) {
   const Arguments args = Parse(words, optionTable, 2);
   const InputOptions options = ReadInputOptions(args);
   FormatOf(FileArg(args.positional[1]));
+  RefuseOutputOntoInput(FileArg(args.positional[0]), FileArg(args.positional[1]));
   std::optional<std::uint64_t> seed;
   if (const auto text = args.Value("--seed")) {
-    try {
-      std::size_t used = 0;
-      seed = std::stoull(*text, &used);
-      if (used != text->size()) throw std::invalid_argument(*text);
-    } catch (const std::exception&) {
-      Fail(kUsage, "--seed принимает целое неотрицательное число, а не " + *text);
-    }
+    seed = ParseSeed(*text);
+    if (!seed) Fail(kUsage, "--seed принимает целое неотрицательное число до 18446744073709551615, а не " + *text);
   }
   Document doc = OpenInput(FileArg(args.positional[0]), options, err);
   if (!FillIndividualCodes(doc.db, doc.form, doc.selection.type, MakeRandomDraw(seed)))

@@ -1,8 +1,11 @@
 #pragma once
 // kesta-px-cli: the program's file commands without a window.
 
+#include <cstdint>
 #include <iosfwd>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace kesta::cli {
@@ -21,5 +24,8 @@ enum ExitStatus : int {
 // Runs one command; `args` excludes the program name. Errors go to `err` in the program's own
 // Russian texts, with the file named.
 int RunCli(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
+
+// The value of --seed: a plain decimal number that fits in 64 bits, nothing else.
+std::optional<std::uint64_t> ParseSeed(std::string_view text);
 
 }  // namespace kesta::cli

@@ -83,6 +83,18 @@ void SaveOutput(Document& doc, const fs::path& path) {
   if (problem) Fail(kFileProblem, problem->Message());
 }
 
+void CheckOutputWritable(const fs::path& path, IntercomType type) {
+  const std::size_t size = FormatOf(path) == FileFormat::DataFile ? kRecordSize : LayoutInfoOf(type).storedSize;
+  const fs::path folder = path.has_parent_path() ? path.parent_path() : fs::path(".");
+  if (const auto reason = ProbeFolderWritable(folder, size))
+    Fail(kFileProblem, "Ошибка создания файла: " + path.string() + " (" + *reason + ")");
+}
+
+void RefuseOutputOntoInput(const fs::path& input, const fs::path& output) {
+  if (SameFile(input, output))
+    Fail(kUsage, "выходной файл совпадает с входным: " + output.string() + " (входной файл не изменён)");
+}
+
 Arguments Parse(const std::vector<std::string>& words, const OptionSpec& optionTable, std::size_t positional) {
   std::string error;
   auto args = ParseArguments(words, optionTable, error);

@@ -43,6 +43,10 @@ InputOptions ReadInputOptions(const Arguments& args);
 Document OpenInput(const std::filesystem::path& path, const InputOptions& options, std::ostream& err);
 // Save As in the format the name's extension gives.
 void SaveOutput(Document& doc, const std::filesystem::path& path);
+// Before a transfer: the output's folder takes a file of the size the save of `type` writes.
+void CheckOutputWritable(const std::filesystem::path& path, IntercomType type);
+// An output that names the input file would destroy it: refused as wrong usage.
+void RefuseOutputOntoInput(const std::filesystem::path& input, const std::filesystem::path& output);
 
 // Parses the command's words; `positional` files are expected.
 Arguments Parse(const std::vector<std::string>& words, const OptionSpec& optionTable, std::size_t positional);

@@ -4,16 +4,9 @@
 #include <cerrno>
 #include <cstring>
 #include <fstream>
-#include <random>
 
+#include "document/file_replace.h"
 #include "document/utf8_path.h"
-
-#if defined(__unix__) || defined(__APPLE__)
-#include <fcntl.h>
-#include <unistd.h>
-#elif defined(_WIN32)
-#include <windows.h>
-#endif
 
 namespace kesta {
 namespace {
@@ -26,34 +19,6 @@ std::string LowerAscii(std::string text) {
 
 std::string SystemReason() {
   return errno != 0 ? std::strerror(errno) : std::string();
-}
-
-// Flushes the file's data to the disk before it replaces the old file.
-bool SyncToDisk(const std::filesystem::path& path) {
-#if defined(__unix__) || defined(__APPLE__)
-  const int fd = ::open(path.c_str(), O_RDONLY);
-  if (fd < 0) return false;
-  const bool ok = ::fsync(fd) == 0;
-  ::close(fd);
-  return ok;
-#elif defined(_WIN32)
-  const HANDLE file = CreateFileW(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                                  OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (file == INVALID_HANDLE_VALUE) return false;
-  const bool ok = FlushFileBuffers(file) != FALSE;
-  CloseHandle(file);
-  return ok;
-#else
-  (void)path;
-  return true;
-#endif
-}
-
-std::filesystem::path TemporaryNameBeside(const std::filesystem::path& path) {
-  std::random_device device;
-  std::filesystem::path temp = path;
-  temp += ".tmp-" + std::to_string(device() % 1000000u);
-  return temp;
 }
 
 }  // namespace
@@ -132,35 +97,19 @@ RawImageRead ReadRawImage(const std::filesystem::path& path, std::size_t limit) 
   return result;
 }
 
-std::optional<FileProblem> WriteFileAtomically(const std::filesystem::path& path, std::span<const std::uint8_t> bytes) {
-  const std::filesystem::path temp = TemporaryNameBeside(path);
-  errno = 0;
-  {
-    std::ofstream out(temp, std::ios::binary | std::ios::trunc);
-    if (!out) return FileProblem{FileProblem::Kind::CreateFailed, path, SystemReason()};
-    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-    out.flush();
-    if (!out) {
-      const std::string reason = SystemReason();
-      out.close();
-      std::error_code ignored;
-      std::filesystem::remove(temp, ignored);
-      return FileProblem{FileProblem::Kind::WriteFailed, path, reason};
-    }
-  }
+std::optional<FileProblem> WriteFileAtomically(const std::filesystem::path& path, std::span<const std::uint8_t> bytes,
+                                               NewFileAccess access) {
+  const auto failure = ReplaceFileContents(path, bytes, access);
+  if (!failure) return std::nullopt;
+  const auto kind =
+      failure->stage == ReplaceFailure::Stage::Write ? FileProblem::Kind::WriteFailed : FileProblem::Kind::CreateFailed;
+  return FileProblem{kind, path, failure->reason};
+}
+
+bool SameFile(const std::filesystem::path& a, const std::filesystem::path& b) {
   std::error_code error;
-  if (!SyncToDisk(temp)) {
-    const std::string reason = SystemReason();
-    std::filesystem::remove(temp, error);
-    return FileProblem{FileProblem::Kind::WriteFailed, path, reason};
-  }
-  std::filesystem::rename(temp, path, error);
-  if (error) {
-    std::error_code ignored;
-    std::filesystem::remove(temp, ignored);
-    return FileProblem{FileProblem::Kind::CreateFailed, path, error.message()};
-  }
-  return std::nullopt;
+  const bool same = std::filesystem::equivalent(a, b, error);
+  return same && !error;
 }
 
 std::optional<FileProblem> WriteDataFile(const std::filesystem::path& path, const KeyDatabase& db) {

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "document/file_replace.h"
 #include "keydb/key_database.h"
 
 namespace kesta {
@@ -51,9 +52,14 @@ struct RawImageRead {
 // layout stores itself (type 6 writes 8194 bytes, the last two beyond the chip).
 RawImageRead ReadRawImage(const std::filesystem::path& path, std::size_t limit = kMaxRawImage);
 
-// Writes the file through a temporary one in the same folder, renamed over the target when
-// complete, so that a failure never leaves half a file behind.
-std::optional<FileProblem> WriteFileAtomically(const std::filesystem::path& path, std::span<const std::uint8_t> bytes);
+// Every file the program writes goes through here: a temporary file beside the target, made
+// exclusively under an unguessable name, renamed over the target when complete, so that a failure
+// never leaves half a file behind and a replaced file keeps its mode (file_replace.h).
+std::optional<FileProblem> WriteFileAtomically(const std::filesystem::path& path, std::span<const std::uint8_t> bytes,
+                                               NewFileAccess access = NewFileAccess::UserDefault);
 std::optional<FileProblem> WriteDataFile(const std::filesystem::path& path, const KeyDatabase& db);
+
+// True when both names lead to one existing file (links and different spellings included).
+bool SameFile(const std::filesystem::path& a, const std::filesystem::path& b);
 
 }  // namespace kesta

@@ -1,9 +1,11 @@
 #include "report/report.h"
 
 #include <cstdio>
+#include <optional>
 
 #include "keydb/cp1251.h"
 #include "layouts/grid_geometry.h"
+#include "layouts/type_table.h"
 
 namespace kesta {
 namespace {
@@ -52,9 +54,35 @@ void AppendSpecialKeys(std::string& out, std::string_view title, const SpecialKe
   for (int r = 1; r <= geometry.rows; ++r) out += grid.Cell(1, r) + "\n";
 }
 
+bool Filled(const GridModel& grid, int columns, int rows) {
+  return grid.ColumnCount() >= columns && grid.RowCount() >= rows;
+}
+
+// Whether the tables the type's report reads have been filled by a show routine.
+bool PageFilled(const FormModel& form, IntercomType type) {
+  const GridGeometry& geometry = *LayoutInfoOf(type).grid;
+  if (!Filled(form.*geometry.grid, geometry.columns, geometry.dataRows + 1)) return false;
+  if (type == IntercomType::Tev50) return Filled(form.*kSGrid3.grid, 2, kSGrid3.rows + 1);
+  if (type == IntercomType::Fim72M) return Filled(form.*kSGrid10.grid, 2, kSGrid10.rows + 1);
+  return true;
+}
+
+// The controls the report prints: the page as shown, or, for a page never filled (the DS1996
+// page of data read from a DS1995), the page as its show routine fills it from the record.
+const FormModel& PrintedForm(const FormModel& form, IntercomType type, const KeyDatabase& db,
+                             std::optional<FormModel>& scratch) {
+  if (PageFilled(form, type)) return form;
+  KeyDatabase copy = db;
+  scratch.emplace();
+  LayoutInfoOf(type).show(copy, type, *scratch);
+  return *scratch;
+}
+
 }  // namespace
 
-std::string ReportText(const FormModel& form, IntercomType type) {
+std::string ReportText(const FormModel& shownForm, IntercomType type, const KeyDatabase& db) {
+  std::optional<FormModel> scratch;
+  const FormModel& form = PrintedForm(shownForm, type, db, scratch);
   std::string out =
       "Адрес установки домофона: \n\n"
       "город: \n\n"
@@ -111,8 +139,8 @@ std::string ReportText(const FormModel& form, IntercomType type) {
   return out;
 }
 
-std::string ReportFileBytes(const FormModel& form, IntercomType type) {
-  const std::string text = ReportText(form, type);
+std::string ReportFileBytes(const FormModel& form, IntercomType type, const KeyDatabase& db) {
+  const std::string text = ReportText(form, type, db);
   std::string crlf;
   crlf.reserve(text.size() + text.size() / 16);
   for (char c : text) {

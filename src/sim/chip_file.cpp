@@ -8,6 +8,7 @@
 #include <system_error>
 
 #include "document/utf8_path.h"
+#include "document/data_files.h"
 
 namespace kesta::sim {
 
@@ -41,26 +42,8 @@ bool SaveChipFile(const Chip& chip, const std::filesystem::path& path, std::stri
     if (error) *error = reason;
     return false;
   };
-  std::filesystem::path temporary = path;
-  temporary += ".saving";
-  {
-    std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-    if (!out) return fail("cannot create " + Utf8OfPath(temporary) + ": " + std::strerror(errno));
-    out.write(reinterpret_cast<const char*>(chip.bytes.data()), static_cast<std::streamsize>(chip.bytes.size()));
-    out.flush();
-    if (!out) {
-      std::error_code ignored;
-      std::filesystem::remove(temporary, ignored);
-      return fail("cannot write " + Utf8OfPath(temporary));
-    }
-  }
-  std::error_code ec;
-  std::filesystem::rename(temporary, path, ec);
-  if (ec) {
-    std::error_code ignored;
-    std::filesystem::remove(temporary, ignored);
-    return fail("cannot replace " + Utf8OfPath(path) + ": " + ec.message());
-  }
+  if (auto problem = WriteFileAtomically(path, chip.bytes))
+    return fail("cannot replace " + Utf8OfPath(path) + ": " + problem->detail);
   return true;
 }
 

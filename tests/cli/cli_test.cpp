@@ -193,9 +193,35 @@ TEST(CliReport, WritesThePrintedPageInWindows1251) {
   Document doc;
   doc.selection.type = IntercomType::Fim72M;
   NewDocument(doc);
-  const std::string expected = ReportFileBytes(doc.form, IntercomType::Fim72M);
+  const std::string expected = ReportFileBytes(doc.form, IntercomType::Fim72M, doc.db);
   const auto bytes = ReadBytes(dir / "r.txt");
   EXPECT_EQ(std::string(bytes.begin(), bytes.end()), expected);
+}
+
+TEST(CliReport, TypeFiveFromTheDs1995FormPrintsTheDs1996Layout) {
+  TempDir dir;
+  ASSERT_EQ(Cli({"new", "--type", "5", (dir / "s.kst").string()}).status, kDone);
+  std::vector<std::uint8_t> ds1995(2048, 0xFF);
+  WriteBytes(dir / "s.bin", ds1995);
+  struct Case {
+    std::string input;
+    std::vector<std::string> extra;
+  };
+  const Case cases[] = {{"s.kst", {}}, {"s.bin", {"--on-integrity-error", "continue"}}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.input);
+    std::vector<std::string> args = {"report", (dir / c.input).string(), "--type", "5", "--ds1995", "-o",
+                                     (dir / "r.txt").string()};
+    args.insert(args.end(), c.extra.begin(), c.extra.end());
+    const CliRun run = Cli(args);
+    ASSERT_EQ(run.status, kDone) << run.err;
+    const auto bytes = ReadBytes(dir / "r.txt");
+    const std::string text(bytes.begin(), bytes.end());
+    // 9 lines of address block, 5 of fields and title, 200 apartments and 100 key rows.
+    EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 9 + 5 + 300);
+    EXPECT_NE(text.find("\r\n10\tFFFF\tFF FF FF\t"), std::string::npos);
+    EXPECT_NE(text.find("\r\n199\t"), std::string::npos);
+  }
 }
 
 TEST(CliFillCodes, SeededFillIsRepeatableAndTypesWithoutCodesStayUnchanged) {
@@ -212,6 +238,37 @@ TEST(CliFillCodes, SeededFillIsRepeatableAndTypesWithoutCodesStayUnchanged) {
   EXPECT_EQ(run.status, kDone);
   EXPECT_NE(run.err.find("нет индивидуальных кодов"), std::string::npos);
   EXPECT_EQ(ReadBytes(dir / "u.kst"), ReadBytes(dir / "t.kst"));
+}
+
+TEST(CliFillCodes, SeedIsAPlainDecimalNumberOf64Bits) {
+  struct Case {
+    const char* text;
+    std::optional<std::uint64_t> value;
+  };
+  const Case cases[] = {
+      {"0", 0},
+      {"42", 42},
+      {"007", 7},
+      {"18446744073709551615", 18446744073709551615u},
+      {"18446744073709551616", std::nullopt},
+      {"-1", std::nullopt},
+      {"+5", std::nullopt},
+      {" 5", std::nullopt},
+      {"5 ", std::nullopt},
+      {"0x10", std::nullopt},
+      {"1e3", std::nullopt},
+      {"", std::nullopt},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    EXPECT_EQ(ParseSeed(c.text), c.value);
+  }
+  TempDir dir;
+  ASSERT_EQ(Cli({"new", "--type", "4", (dir / "x.kst").string()}).status, kDone);
+  const CliRun run = Cli({"fill-codes", (dir / "x.kst").string(), (dir / "y.kst").string(), "--seed", "-1"});
+  EXPECT_EQ(run.status, kUsage);
+  EXPECT_NE(run.err.find("целое неотрицательное число"), std::string::npos) << run.err;
+  EXPECT_FALSE(std::filesystem::exists(dir / "y.kst"));
 }
 
 TEST(CliInfo, SummarisesTheDatabase) {

@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include "keydb/encodings.h"
 #include "support/temp_dir.h"
 
@@ -110,6 +114,104 @@ TEST(AtomicWrite, FailureIsReportedWithTheNameAndKeepsTheOldFile) {
   std::filesystem::create_directory(dir / "taken.kst");
   EXPECT_TRUE(WriteFileAtomically(dir / "taken.kst", std::vector<std::uint8_t>(3, 1)));
   EXPECT_TRUE(std::filesystem::is_directory(dir / "taken.kst"));
+}
+
+std::filesystem::perms Mode(const std::filesystem::path& path) {
+  return std::filesystem::status(path).permissions() & std::filesystem::perms::mask;
+}
+
+std::vector<std::string> Names(const std::filesystem::path& folder) {
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(folder)) names.push_back(entry.path().filename());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+// A replaced file keeps its mode; a new one gets the user's umask, or 0600 when it must stay
+// private whatever was there before.
+TEST(AtomicWrite, ModesOfReplacedAndNewFiles) {
+  TempDir dir;
+  using std::filesystem::perms;
+  const mode_t previousMask = ::umask(027);
+  struct Case {
+    const char* name;
+    std::optional<perms> before;  // nothing: the file is new
+    NewFileAccess access;
+    perms after;
+  };
+  const perms rw = perms::owner_read | perms::owner_write;
+  const Case cases[] = {
+      {"private.kst", rw, NewFileAccess::UserDefault, rw},
+      {"group.kst", rw | perms::group_read, NewFileAccess::UserDefault, rw | perms::group_read},
+      {"open.kst", rw | perms::group_read | perms::others_read | perms::others_write, NewFileAccess::UserDefault,
+       rw | perms::group_read | perms::others_read | perms::others_write},
+      {"new.kst", std::nullopt, NewFileAccess::UserDefault, rw | perms::group_read},
+      {"~dev24c16.tmp", rw | perms::group_read | perms::others_read, NewFileAccess::OwnerOnly, rw},
+      {"~dev1996.tmp", std::nullopt, NewFileAccess::OwnerOnly, rw},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (c.before) {
+      WriteBytes(dir / c.name, {1, 2, 3});
+      std::filesystem::permissions(dir / c.name, *c.before);
+    }
+    ASSERT_FALSE(WriteFileAtomically(dir / c.name, std::vector<std::uint8_t>(20, 9), c.access));
+    EXPECT_EQ(Mode(dir / c.name), c.after);
+    EXPECT_EQ(ReadBytes(dir / c.name), std::vector<std::uint8_t>(20, 9));
+  }
+  ::umask(previousMask);
+  EXPECT_EQ(Names(dir.path()).size(), std::size(cases));
+}
+
+// A link planted where a temporary file could be made, or under the file's own name, is never
+// written through: the link itself is replaced.
+TEST(AtomicWrite, LinksAreNotFollowedIntoOtherFiles) {
+  TempDir dir;
+  WriteBytes(dir / "victim", {1, 2, 3});
+  // The old naming scheme's whole name space planted for "a.kst" would be a million links; a few
+  // stand for them, and the temporary file must not reuse any existing name.
+  for (int i = 0; i < 20; ++i)
+    std::filesystem::create_symlink(dir / "victim", dir / ("a.kst.tmp-" + std::to_string(i)));
+  ASSERT_FALSE(WriteFileAtomically(dir / "a.kst", std::vector<std::uint8_t>(5, 4)));
+  EXPECT_EQ(ReadBytes(dir / "victim"), std::vector<std::uint8_t>({1, 2, 3}));
+  EXPECT_EQ(ReadBytes(dir / "a.kst"), std::vector<std::uint8_t>(5, 4));
+
+  std::filesystem::create_symlink(dir / "victim", dir / "report.txt");
+  ASSERT_FALSE(WriteFileAtomically(dir / "report.txt", std::vector<std::uint8_t>(6, 8)));
+  EXPECT_FALSE(std::filesystem::is_symlink(dir / "report.txt"));
+  EXPECT_EQ(ReadBytes(dir / "report.txt"), std::vector<std::uint8_t>(6, 8));
+  EXPECT_EQ(ReadBytes(dir / "victim"), std::vector<std::uint8_t>({1, 2, 3}));
+  EXPECT_EQ(Names(dir.path()).size(), 1u + 20u + 2u);
+}
+
+TEST(AtomicWrite, SameFileSeesThroughSpellingsAndLinks) {
+  TempDir dir;
+  WriteBytes(dir / "a.kst", {1});
+  WriteBytes(dir / "b.kst", {1});
+  std::filesystem::create_symlink(dir / "a.kst", dir / "l.kst");
+  std::filesystem::create_directory(dir / "sub");
+  EXPECT_TRUE(SameFile(dir / "a.kst", dir / "sub" / ".." / "a.kst"));
+  EXPECT_TRUE(SameFile(dir / "l.kst", dir / "a.kst"));
+  EXPECT_FALSE(SameFile(dir / "a.kst", dir / "b.kst"));
+  EXPECT_FALSE(SameFile(dir / "a.kst", dir / "missing.kst"));
+}
+
+TEST(PrivateFolder, IsMadeForTheOwnerOnlyAndProbedForWriting) {
+  TempDir dir;
+  std::string reason;
+  const auto folder = MakePrivateFolder(dir.path(), "kesta-px-", reason);
+  ASSERT_TRUE(folder) << reason;
+  EXPECT_EQ(Mode(*folder), std::filesystem::perms::owner_all);
+  EXPECT_EQ(folder->filename().string().rfind("kesta-px-", 0), 0u);
+  EXPECT_FALSE(ProbeFolderWritable(*folder, 8192));
+  EXPECT_TRUE(Names(*folder).empty());
+  EXPECT_FALSE(MakePrivateFolder(dir / "missing", "kesta-px-", reason));
+  EXPECT_FALSE(reason.empty());
+  if (::geteuid() != 0) {  // root writes anywhere
+    std::filesystem::permissions(*folder, std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
+    EXPECT_TRUE(ProbeFolderWritable(*folder, 10));
+    std::filesystem::permissions(*folder, std::filesystem::perms::owner_all);
+  }
 }
 
 TEST(FileFormat, FollowsTheExtension) {

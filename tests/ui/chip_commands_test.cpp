@@ -4,16 +4,19 @@
 
 #include <QProgressBar>
 #include <QPushButton>
-#include <QTimer>
-#include <chrono>
 #include <QStackedWidget>
+#include <QTimer>
+#include <algorithm>
+#include <chrono>
 
 #include "form_fixture.h"
+#include "keydb/crc8.h"
 #include "keydb/key_database.h"
 #include "layouts/layouts.h"
 #include "menu_expectations.h"
 #include "sim/virtual_adapter.h"
 #include "support/silent_line.h"
+#include "support/temp_dir.h"
 #include "ui/grid_view.h"
 #include "ui/port_menu.h"
 #include "ui/virtual_adapter_panel.h"
@@ -31,6 +34,21 @@ sim::Chip Type0Chip() {
   Image image = StoreType01Image(db);
   image.resize(ChipSize(ChipKind::Chip24C16), 0xFF);
   return sim::Chip{ChipKind::Chip24C16, image, {}};
+}
+
+// A DS1995 in the S20's reduced form: apartment 3 with the code 1234 and a key, the default header.
+sim::Chip S20Ds1995Chip() {
+  std::vector<std::uint8_t> image(ChipSize(ChipKind::DS1995), 0xFF);
+  const auto record = [&image](std::size_t at, std::vector<std::uint8_t> bytes) {
+    std::copy(bytes.begin(), bytes.end(), image.begin() + static_cast<std::ptrdiff_t>(at));
+    image[at + bytes.size()] = Crc8(bytes);
+  };
+  for (std::size_t a = 0; a < 100; ++a) record(3 * a, {0xFF, 0xFF});
+  record(3 * 3, {0x34, 0x12});
+  record(308, {0x94, 0x73, 0x94, 0x73, 0x8B, 0x83, 0x65});
+  for (std::size_t k = 0; k < 425; ++k) record(324 + 4 * k, {0xFF, 0xFF, 0xFF});
+  record(324 + 4 * (4 * 3 + 1), {0x0C, 0x0B, 0x0A});
+  return sim::Chip{ChipKind::DS1995, image, {}};
 }
 
 class ChipCommands : public FormTest {
@@ -75,6 +93,28 @@ TEST_F(ChipCommands, ReadingA24C16EndsOnTheFilledPageWithItsHundredApartments) {
   ExpectMenusFollow(form);
   EXPECT_TRUE(form.Menu().ANew->isEnabled());
   EXPECT_FALSE(std::filesystem::exists(dir / "~dev24c16.tmp"));
+}
+
+// The report prints the DS1996 page, which a DS1995 read leaves unfilled: it is printed from the
+// data read, in the DS1996 layout (apartment 3's key 2 is slot 13, apartment 2's key 2 there).
+TEST_F(ChipCommands, PrintAfterADs1995ReadWritesTheReportFromTheDataRead) {
+  TForm1& form = Form();
+  form.show();
+  ChooseVirtualAdapter();
+  ChooseType(5);
+  form.Adapter().Insert(S20Ds1995Chip());
+  form.Menu().DS19952->trigger();
+  ASSERT_TRUE(dialogs.boxes.empty()) << dialogs.BoxTexts().join("; ").toStdString();
+  EXPECT_EQ(Control<QStackedWidget>("PageControl1")->currentWidget(), form.Control("TabSheet6"));
+  ASSERT_TRUE(form.Menu().N4->isEnabled());
+
+  form.Menu().N4->trigger();
+  ASSERT_EQ(dialogs.openedUrls.size(), 1u);
+  const std::vector<std::uint8_t> bytes = kesta::testing::ReadBytes(dir / "report.txt");
+  const std::string text(bytes.begin(), bytes.end());
+  EXPECT_NE(text.find("\r\n03\t1234\tFF FF FF\t"), std::string::npos);
+  EXPECT_NE(text.find("\r\n02\tFFFF\tFF FF FF\t0A 0B 0C\t"), std::string::npos);
+  EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 9 + 5 + 300);
 }
 
 TEST_F(ChipCommands, ABlankChipAsksTheIntegrityQuestionAndCancelKeepsThePageHidden) {
