@@ -78,11 +78,13 @@ void MainWindowCore::ANewExecute() {
   doc.form.pagesVisible = true;
   PageControl1Change();
   ApplyNew(menu, *selector);
+  ++freshData;
 }
 
 void MainWindowCore::MFile_OpenClick() {
   if (!AskSaveModified()) return;
-  const std::optional<FileChoice> choice = ui_.ChooseFileToOpen();
+  const std::optional<FileChoice> choice =
+      recentChoice_ ? std::exchange(recentChoice_, std::nullopt) : ui_.ChooseFileToOpen();
   if (!choice) return;
   const IntercomType type = doc.selection.type;
 
@@ -129,6 +131,20 @@ void MainWindowCore::MFile_OpenClick() {
   doc.form.pagesVisible = true;
   PageControl1Change();
   menu.ToolButton5 = menu.ToolButton6 = true;
+  recentFiles.Add(CurrentFileName);
+  ++freshData;
+}
+
+bool MainWindowCore::OpenRecent(const std::string& path) {
+  std::error_code error;
+  if (!std::filesystem::is_regular_file(path, error)) {
+    recentFiles.Remove(path);
+    return false;
+  }
+  recentChoice_ = FileChoice{path, RecentFileFilterIndex(path)};
+  MFile_OpenClick();
+  recentChoice_.reset();
+  return true;
 }
 
 bool MainWindowCore::WriteCurrentFile(FileFormat format) {
@@ -171,6 +187,7 @@ bool MainWindowCore::Save(bool chooseName) {
   caption += "   " + CurrentFileName;
   FileOpened = true;
   fileFormat_ = format;
+  recentFiles.Add(CurrentFileName);
   return true;
 }
 
@@ -231,6 +248,7 @@ void MainWindowCore::ReadChipCommand(ChipKind chip, const ChipContextFactory& fa
       ApplyShownType(menu, doc.selection.type, doc.selection.s20OnDs1995);
       menu.Conversions = true;
       if (outcome.dataModified) DataModified = true;
+      ++freshData;
       break;
     case ChipResult::Rejected:
       ApplyRejectedLoad(menu);

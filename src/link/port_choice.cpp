@@ -2,6 +2,17 @@
 
 namespace kesta {
 
+std::string PortInfo::Caption() const {
+  // The device's last path part: "/dev/ttyUSB0" is shown as "ttyUSB0", "COM3" stays as it is.
+  const std::size_t slash = device.find_last_of("/\\");
+  std::string caption = slash == std::string::npos ? device : device.substr(slash + 1);
+  if (caption.empty()) caption = device;
+  std::string what = description;
+  if (!maker.empty() && what.find(maker) == std::string::npos) what += (what.empty() ? "" : ", ") + maker;
+  if (!what.empty()) caption += " — " + what;
+  return caption;
+}
+
 PortChoice ListPorts(std::vector<PortInfo> ports, const StoredPortChoice& stored) {
   PortChoice choice;
   choice.ports = std::move(ports);

@@ -10,10 +10,11 @@ namespace kesta {
 
 struct PortInfo {
   std::string device;       // what the open call takes: "/dev/ttyUSB0", "COM3"
-  std::string description;  // the driver's or maker's words, may be empty
+  std::string description;  // the driver's words, may be empty
+  std::string maker;        // the manufacturer the device reports, may be empty
 
-  // The menu item's caption.
-  std::string Caption() const { return description.empty() ? device : device + " (" + description + ")"; }
+  // The menu item's caption: the port's own name and what it is, "ttyUSB0 — FT232R USB UART, FTDI".
+  std::string Caption() const;
 };
 
 // What "port.ini" keeps: the position in the list and, to find a port that moved, its device.

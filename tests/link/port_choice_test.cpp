@@ -41,7 +41,21 @@ TEST(PortChoice, SelectingNamesThePortByItsDevice) {
   EXPECT_EQ(stored.selected, 2);
   EXPECT_EQ(stored.device, "/dev/ttyUSB1");
   EXPECT_EQ(choice.PortName, "/dev/ttyUSB1") << "the device, not \"COM3\"";
-  EXPECT_EQ(kPorts[1].Caption(), "/dev/ttyUSB0 (CP2102)");
+}
+
+TEST(PortChoice, ACaptionNamesThePortAndWhatItIs) {
+  const struct {
+    PortInfo port;
+    const char* caption;
+  } cases[] = {
+      {{"/dev/ttyS0", "", ""}, "ttyS0"},
+      {{"/dev/ttyUSB0", "USB-Serial Controller", ""}, "ttyUSB0 — USB-Serial Controller"},
+      {{"/dev/ttyUSB1", "FT232R USB UART", "FTDI"}, "ttyUSB1 — FT232R USB UART, FTDI"},
+      {{"/dev/ttyACM0", "", "Prolific"}, "ttyACM0 — Prolific"},
+      {{"/dev/ttyUSB2", "Prolific USB-to-Serial", "Prolific"}, "ttyUSB2 — Prolific USB-to-Serial"},
+      {{"COM3", "", ""}, "COM3"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(c.port.Caption(), c.caption) << c.port.device;
 }
 
 TEST(PortSettings, RoundTripThroughPortIni) {
