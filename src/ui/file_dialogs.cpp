@@ -36,6 +36,16 @@ std::unique_ptr<QFileDialog> BuildSaveDialog(QWidget* parent, const std::string&
   return dialog;
 }
 
+std::unique_ptr<QFileDialog> BuildPdfSaveDialog(QWidget* parent) {
+  auto dialog = std::make_unique<QFileDialog>(parent, Q("Сохранить отчёт в PDF"));
+  dialog->setAcceptMode(QFileDialog::AcceptSave);
+  dialog->setFileMode(QFileDialog::AnyFile);
+  dialog->setNameFilters({Q("документ PDF(*.pdf)")});
+  dialog->setDefaultSuffix(QStringLiteral("pdf"));
+  dialog->selectFile(QStringLiteral("report.pdf"));
+  return dialog;
+}
+
 std::optional<FileChoice> ChoiceOf(const QFileDialog& dialog) {
   const QStringList files = dialog.selectedFiles();
   if (files.isEmpty() || files.front().isEmpty()) return std::nullopt;

@@ -1,5 +1,6 @@
 #pragma once
-// MainMenu1: the menu tree with its captions in their order. Every item is a QAction named as
+// MainMenu1: the menu tree with its captions in their order, their mnemonics and the usual
+// shortcuts (Ctrl+N, Ctrl+O, Ctrl+S, Ctrl+Shift+S, Ctrl+P, F1). Every item is a QAction named as
 // the program names it (ANew, MFile_Save, N24c162, toR10 ...); the window connects and enables
 // them.
 
@@ -21,6 +22,7 @@ struct MainMenu {
   QAction* MFile_Save = nullptr;
   QAction* N3 = nullptr;      // "Сохранить как..."
   QAction* N4 = nullptr;      // "Печать"
+  QMenu* recent = nullptr;    // "Последние файлы": the window fills it
   QAction* AClose = nullptr;  // "Выход", here and at the end of the menu bar
 
   // "Действия"

@@ -1,5 +1,6 @@
 #pragma once
-// The Russian texts of Qt's own dialogs and buttons (qtbase_ru), when the system has them.
+// The Russian texts of Qt's own dialogs and buttons (qtbase_ru), when the system has them, and
+// Russian as the default locale (month names, file types).
 
 class QCoreApplication;
 

@@ -1,0 +1,34 @@
+#pragma once
+// "Печать" on paper: a print preview of "report.txt" as the program wrote it, from which the
+// user prints, or saves the report as a PDF file.
+
+#include <QString>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+
+class QPrintPreviewDialog;
+class QTextDocument;
+class QWidget;
+
+namespace kesta::ui {
+
+// The report's text laid out for paper: a fixed-pitch font and tab stops every eight characters,
+// so that the columns stand as in a text editor.
+std::unique_ptr<QTextDocument> ReportDocument(const QString& text);
+
+// The text of a report file (Windows-1251, CR LF); nothing when it cannot be read.
+std::optional<QString> ReadReportText(const std::filesystem::path& file);
+
+// Prints `text` as ReportDocument lays it out into the PDF file `pdf`; true when it was written.
+bool PrintReportToPdf(const QString& text, const QString& pdf);
+
+// Asks for the name of a PDF file to save the report in; empty: cancelled.
+using PdfNameQuestion = std::function<QString(QWidget* parent)>;
+
+// The preview of `text`, with a "Сохранить в PDF..." button beside the dialog's own print
+// button.
+std::unique_ptr<QPrintPreviewDialog> BuildReportPreview(QWidget* parent, const QString& text, PdfNameQuestion askPdf);
+
+}  // namespace kesta::ui
