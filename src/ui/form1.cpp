@@ -324,8 +324,17 @@ void TForm1::showEvent(QShowEvent* event) {
   QMainWindow::showEvent(event);
   if (std::exchange(shownOnce_, true)) return;
   // The virtual adapter chosen last time: its panel comes back with the window, once the window
-  // has its place on the screen.
-  if (ports_->VirtualStored()) QTimer::singleShot(0, this, [this] { ShowAdapterPanel(); });
+  // manager has framed the window (the panel goes beside the frame), or after a second without one.
+  if (ports_->VirtualStored()) ShowAdapterPanelWhenFramed(kFrameWaitTries);
+}
+
+void TForm1::ShowAdapterPanelWhenFramed(int triesLeft) {
+  if (!isVisible()) return;
+  if (frameGeometry() != geometry() || triesLeft <= 0) {
+    ShowAdapterPanel();
+    return;
+  }
+  QTimer::singleShot(kFrameWaitStepMs, this, [this, triesLeft] { ShowAdapterPanelWhenFramed(triesLeft - 1); });
 }
 
 void TForm1::closeEvent(QCloseEvent* event) {

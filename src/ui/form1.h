@@ -106,6 +106,9 @@ class TForm1 final : public QMainWindow {
   void ShowAdapterPanel();
   // Puts the adapter panel beside the window, wholly on the window's screen.
   void PlaceAdapterPanel();
+  void ShowAdapterPanelWhenFramed(int triesLeft);
+  static constexpr int kFrameWaitTries = 20;
+  static constexpr int kFrameWaitStepMs = 50;
   void FindAdapter();
   void SetNote(const QString& text);
   // Rebuilds "Последние файлы" and stores the list when it changed.

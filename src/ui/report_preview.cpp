@@ -1,6 +1,7 @@
 #include "ui/report_preview.h"
 
 #include <QAction>
+#include <QPageLayout>
 #include <QFile>
 #include <QFontDatabase>
 #include <QFontMetricsF>
@@ -9,6 +10,7 @@
 #include <QTextDocument>
 #include <QTextOption>
 #include <QToolBar>
+#include <algorithm>
 #include <fstream>
 #include <iterator>
 
@@ -17,13 +19,58 @@
 
 namespace kesta::ui {
 
-std::unique_ptr<QTextDocument> ReportDocument(const QString& text) {
-  auto document = std::make_unique<QTextDocument>();
+namespace {
+
+constexpr int kTabColumns = 8;
+constexpr qreal kLargestPointSize = 9;
+constexpr qreal kSmallestPointSize = 5;
+// The margins QTextDocument::print() leaves on each side: 2 cm.
+constexpr qreal kPrintMarginInches = 2 / 2.54;
+
+QFont ReportFont(qreal pointSize) {
   QFont font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
-  font.setPointSizeF(8);
+  font.setPointSizeF(pointSize);
+  return font;
+}
+
+// The width of the report's widest line in character columns, its tabs expanded.
+int WidestLine(const QString& text) {
+  int widest = 0;
+  int column = 0;
+  for (const QChar c : text) {
+    if (c == QLatin1Char('\n')) {
+      column = 0;
+      continue;
+    }
+    column = c == QLatin1Char('\t') ? (column / kTabColumns + 1) * kTabColumns : column + 1;
+    widest = std::max(widest, column);
+  }
+  return widest;
+}
+
+// The largest size, within bounds, at which the widest line fits the printer's line width.
+qreal FittingPointSize(const QString& text, QPrinter& printer) {
+  const QFontMetricsF metrics(ReportFont(10), &printer);
+  const qreal lineWidth =
+      printer.pageRect(QPrinter::DevicePixel).width() - 2 * kPrintMarginInches * printer.logicalDpiX();
+  const int columns = std::max(1, WidestLine(text));
+  const qreal size = 10 * lineWidth / (columns * metrics.horizontalAdvance(QLatin1Char('0')));
+  // The document lays its lines out with the screen's rounded font metrics: keep a tenth spare.
+  return std::clamp(size * 0.9, kSmallestPointSize, kLargestPointSize);
+}
+
+void PrintReport(const QString& text, QPrinter& printer) {
+  ReportDocument(text, FittingPointSize(text, printer))->print(&printer);
+}
+
+}  // namespace
+
+std::unique_ptr<QTextDocument> ReportDocument(const QString& text, qreal pointSize) {
+  auto document = std::make_unique<QTextDocument>();
+  const QFont font = ReportFont(pointSize);
   document->setDefaultFont(font);
   QTextOption option = document->defaultTextOption();
-  option.setTabStopDistance(8 * QFontMetricsF(font).horizontalAdvance(QLatin1Char('0')));
+  option.setTabStopDistance(kTabColumns * QFontMetricsF(font).horizontalAdvance(QLatin1Char('0')));
   option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
   document->setDefaultTextOption(option);
   document->setPlainText(text);
@@ -43,7 +90,8 @@ bool PrintReportToPdf(const QString& text, const QString& pdf) {
   QPrinter printer(QPrinter::HighResolution);
   printer.setOutputFormat(QPrinter::PdfFormat);
   printer.setOutputFileName(pdf);
-  ReportDocument(text)->print(&printer);
+  if (WidestLine(text) > kPortraitColumns) printer.setPageOrientation(QPageLayout::Landscape);
+  PrintReport(text, printer);
   return QFile::exists(pdf) && QFile(pdf).size() > 0;
 }
 
@@ -51,10 +99,10 @@ std::unique_ptr<QPrintPreviewDialog> BuildReportPreview(QWidget* parent, const Q
   auto dialog = std::make_unique<QPrintPreviewDialog>(parent);
   dialog->setObjectName(QStringLiteral("ReportPreview"));
   dialog->setWindowTitle(Q("Печать отчёта"));
-  QTextDocument* document = ReportDocument(text).release();
-  document->setParent(dialog.get());
-  QObject::connect(dialog.get(), &QPrintPreviewDialog::paintRequested, document,
-                   [document](QPrinter* printer) { document->print(printer); });
+  // A wide listing (twelve or thirty keys an apartment) goes across the page.
+  if (WidestLine(text) > kPortraitColumns) dialog->printer()->setPageOrientation(QPageLayout::Landscape);
+  QObject::connect(dialog.get(), &QPrintPreviewDialog::paintRequested, dialog.get(),
+                   [text](QPrinter* printer) { PrintReport(text, *printer); });
 
   if (auto* tools = dialog->findChild<QToolBar*>()) {
     tools->addSeparator();

@@ -14,9 +14,13 @@ class QWidget;
 
 namespace kesta::ui {
 
-// The report's text laid out for paper: a fixed-pitch font and tab stops every eight characters,
-// so that the columns stand as in a text editor.
-std::unique_ptr<QTextDocument> ReportDocument(const QString& text);
+// The report's text laid out for paper: a fixed-pitch font of `pointSize` and tab stops every
+// eight characters, so that the columns stand as in a text editor. On paper the size is the
+// largest (5 to 9 points) at which the widest line fits a line of the page.
+std::unique_ptr<QTextDocument> ReportDocument(const QString& text, qreal pointSize);
+
+// Lines wider than this many characters are printed across the page (landscape).
+inline constexpr int kPortraitColumns = 110;
 
 // The text of a report file (Windows-1251, CR LF); nothing when it cannot be read.
 std::optional<QString> ReadReportText(const std::filesystem::path& file);
