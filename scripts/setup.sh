@@ -6,10 +6,15 @@ packages=(
   build-essential cmake ninja-build pkg-config
   libgtest-dev libgmock-dev libbenchmark-dev
   qt6-base-dev qt6-serialport-dev qt6-translations-l10n
+  # The report's print preview and PDF output: Qt Print Support.
+  libqt6printsupport6
   # The placing sounds: Qt Multimedia, and GStreamer's elements and audio outputs that its
   # Qt 6.4 backend plays through.
   qt6-multimedia-dev libqt6multimedia6
   gstreamer1.0-plugins-base gstreamer1.0-plugins-good gstreamer1.0-alsa gstreamer1.0-pulseaudio
+  # Looking at the window without a desktop: a virtual screen, a window manager, driving it by
+  # keyboard and mouse, and screenshots.
+  xvfb openbox xdotool imagemagick
 )
 
 missing=()

@@ -7,10 +7,13 @@ std::string PortInfo::Caption() const {
   const std::size_t slash = device.find_last_of("/\\");
   std::string caption = slash == std::string::npos ? device : device.substr(slash + 1);
   if (caption.empty()) caption = device;
-  std::string what = description;
-  if (!maker.empty() && what.find(maker) == std::string::npos) what += (what.empty() ? "" : ", ") + maker;
-  if (!what.empty()) caption += " — " + what;
+  if (!description.empty()) caption += " — " + description;
   return caption;
+}
+
+std::string PortDescription(const std::string& description, const std::string& maker) {
+  if (maker.empty() || description.find(maker) != std::string::npos) return description;
+  return description.empty() ? maker : description + ", " + maker;
 }
 
 PortChoice ListPorts(std::vector<PortInfo> ports, const StoredPortChoice& stored) {

@@ -85,6 +85,7 @@ TForm1::TForm1(FormOptions options)
 
   ConnectCommands();
   ui_.SetGauge(gaugeRow_, gauge_, [this] { RenderMenus(); });
+  ui_.SetNoteSink([this](const QString& text) { SetNote(text); });
   focusTracking_ =
       connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) { TrackFocus(now); });
 

@@ -34,11 +34,13 @@ class GroupPlacer final : public QObject {
   GroupPlacer(QWidget* page, QWidget* grid, QVBoxLayout* fields, QVBoxLayout* pageLayout, QWidget* group)
       : QObject(page), page_(page), grid_(grid), fields_(fields), pageLayout_(pageLayout), group_(group) {
     page->installEventFilter(this);
+    group->installEventFilter(this);
   }
 
   bool eventFilter(QObject* watched, QEvent* event) override {
     // The page's width changed, or what the group needs did (its switches got their captions).
-    if (watched == page_ && (event->type() == QEvent::Resize || event->type() == QEvent::LayoutRequest)) Place();
+    const bool resized = watched == page_ && event->type() == QEvent::Resize;
+    if (resized || event->type() == QEvent::LayoutRequest) Place();
     return false;
   }
 

@@ -7,8 +7,7 @@
 namespace kesta {
 namespace {
 
-const std::vector<PortInfo> kPorts = {
-    {"/dev/ttyS0", "", ""}, {"/dev/ttyUSB0", "USB-Serial Controller", ""}, {"/dev/ttyUSB1", "", "FTDI"}};
+const std::vector<PortInfo> kPorts = {{"/dev/ttyS0", ""}, {"/dev/ttyUSB0", "USB-Serial Controller"}, {"/dev/ttyUSB1", "FTDI"}};
 
 TEST(FindAdapter, TriesThePortsInOrderAndStopsAtTheFirstThatAnswers) {
   for (std::size_t answering = 0; answering <= kPorts.size(); ++answering) {

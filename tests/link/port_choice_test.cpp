@@ -45,17 +45,22 @@ TEST(PortChoice, SelectingNamesThePortByItsDevice) {
 
 TEST(PortChoice, ACaptionNamesThePortAndWhatItIs) {
   const struct {
-    PortInfo port;
+    const char* device;
+    const char* description;
+    const char* maker;
     const char* caption;
   } cases[] = {
-      {{"/dev/ttyS0", "", ""}, "ttyS0"},
-      {{"/dev/ttyUSB0", "USB-Serial Controller", ""}, "ttyUSB0 — USB-Serial Controller"},
-      {{"/dev/ttyUSB1", "FT232R USB UART", "FTDI"}, "ttyUSB1 — FT232R USB UART, FTDI"},
-      {{"/dev/ttyACM0", "", "Prolific"}, "ttyACM0 — Prolific"},
-      {{"/dev/ttyUSB2", "Prolific USB-to-Serial", "Prolific"}, "ttyUSB2 — Prolific USB-to-Serial"},
-      {{"COM3", "", ""}, "COM3"},
+      {"/dev/ttyS0", "", "", "ttyS0"},
+      {"/dev/ttyUSB0", "USB-Serial Controller", "", "ttyUSB0 — USB-Serial Controller"},
+      {"/dev/ttyUSB1", "FT232R USB UART", "FTDI", "ttyUSB1 — FT232R USB UART, FTDI"},
+      {"/dev/ttyACM0", "", "Prolific", "ttyACM0 — Prolific"},
+      {"/dev/ttyUSB2", "Prolific USB-to-Serial", "Prolific", "ttyUSB2 — Prolific USB-to-Serial"},
+      {"COM3", "", "", "COM3"},
   };
-  for (const auto& c : cases) EXPECT_EQ(c.port.Caption(), c.caption) << c.port.device;
+  for (const auto& c : cases) {
+    const PortInfo port{c.device, PortDescription(c.description, c.maker)};
+    EXPECT_EQ(port.Caption(), c.caption) << c.device;
+  }
 }
 
 TEST(PortSettings, RoundTripThroughPortIni) {
