@@ -16,6 +16,7 @@
 #include "chips/chip_engine.h"
 #include "chips/chip_table.h"
 #include "link/exchange.h"
+#include "line_model_port.h"
 #include "link/posix_serial_port.h"
 #include "sim_process.h"
 
@@ -36,9 +37,11 @@ double CpuMs() {
 
 class QuietUi final : public Ui {
  public:
-  Answer ShowMessage(std::string_view, std::string_view, Buttons buttons, Icon) override {
+  Answer ShowMessage(std::string_view text, std::string_view, Buttons buttons, Icon) override {
+    if (buttons == Buttons::Ok) last = text;
     return buttons == Buttons::YesNo || buttons == Buttons::YesNoCancel ? Answer::Yes : Answer::Ok;
   }
+  std::string last;  // the last message: what a failed run says
   void GaugeStart(int) override {}
   void GaugeProgress(int) override {}
   void GaugeHide() override {}
@@ -106,7 +109,7 @@ void BM_ChipRead(benchmark::State& state, ChipKind chip, IntercomType type, cons
                         rig.ui,   rig.sim.Device(), std::filesystem::temp_directory_path()};
     Document doc;
     doc.selection.type = type;
-    if (ReadChip(context, chip, doc).result != ChipResult::Done) state.SkipWithError("read failed");
+    if (ReadChip(context, chip, doc).result != ChipResult::Done) state.SkipWithError(("read failed: " + rig.ui.last).c_str());
   });
 }
 
@@ -126,9 +129,90 @@ void BM_ChipWrite(benchmark::State& state, ChipKind chip, IntercomType type, con
     Document doc;
     doc.selection.type = type;
     NewDocument(doc);
-    if (WriteChip(context, chip, doc).result != ChipResult::Done) state.SkipWithError("write failed");
+    if (WriteChip(context, chip, doc).result != ChipResult::Done) state.SkipWithError(("write failed: " + rig.ui.last).c_str());
   });
 }
+
+// Whole-chip transfers on the model of a real line (bench/line_model_port.h), the exchange as it
+// is (each pause from its byte's write, a drain only before a parity switch) or draining every
+// byte as it used to. The line's minimum lets each pause start at its byte's write: a frame
+// without data takes 27 + n character times for an answer of n bytes, one with k data bytes
+// 30 + k + n; the fixed sleeps of the commands come on top.
+struct LineRig {
+  LineRig(const char* chip, bool drainEveryByte) : sim({"--chip", chip}), line(port, drainEveryByte) {}
+  sim::testing::SimProcess sim;
+  PosixSerialPort port;
+  bench::LineModelPort line;
+  RealPauseClock clock;
+  MyThreadCOM exchange{line, clock};
+  QuietUi ui;
+};
+
+double FrameChars(int dataBytes, int answerBytes) {
+  return dataBytes == 0 ? 27 + answerBytes : 30 + dataBytes + answerBytes;
+}
+
+void ReportLine(benchmark::State& state, double lineMinimumMs) {
+  state.counters["line_minimum_ms"] = lineMinimumMs;
+  state.counters["over_line_minimum_%"] = (state.counters["wall_ms"] / lineMinimumMs - 1) * 100;
+}
+
+void BM_LineChipRead(benchmark::State& state, ChipKind chip, IntercomType type, const char* simChip,
+                     bool drainEveryByte) {
+  LineRig rig(simChip, drainEveryByte);
+  const ReadSpec& chipRow = *ReadSpecOf(chip);
+  double chars = chipRow.blocks * FrameChars(0, chipRow.blockSize + 1);
+  if (chipRow.stopAfterLastBlock) chars += FrameChars(0, 0);
+  const double minimum = chars * kCharMs;
+  Measure(state, minimum, minimum, [&] {
+    ChipContext context{rig.line, rig.exchange,     rig.clock,
+                        rig.ui,   rig.sim.Device(), std::filesystem::temp_directory_path()};
+    Document doc;
+    doc.selection.type = type;
+    if (ReadChip(context, chip, doc).result != ChipResult::Done)
+      state.SkipWithError(("read failed: " + rig.ui.last + " (" + std::to_string(rig.exchange.RxByteCount()) +
+                           " bytes of the last answer)")
+                              .c_str());
+  });
+  ReportLine(state, minimum);
+}
+
+void BM_LineChipWrite(benchmark::State& state, ChipKind chip, IntercomType type, const char* simChip,
+                      bool drainEveryByte) {
+  LineRig rig(simChip, drainEveryByte);
+  const WriteSpec& chipRow = *WriteSpecOf(chip);
+  double chars = chipRow.blocks * FrameChars(chipRow.blockSize, 1) + FrameChars(0, 0);  // blocks, closing stop
+  if (chipRow.alwaysStopCapture) chars += FrameChars(0, static_cast<int>(chipRow.stopAnswerLength));
+  if (chipRow.checkAdapter) chars += FrameChars(0, 1);
+  const double minimum =
+      chars * kCharMs + static_cast<double>(chipRow.pauseAfterStop.count() + chipRow.pauseAfterCheck.count());
+  Measure(state, minimum, minimum, [&] {
+    ChipContext context{rig.line, rig.exchange,     rig.clock,
+                        rig.ui,   rig.sim.Device(), std::filesystem::temp_directory_path()};
+    Document doc;
+    doc.selection.type = type;
+    NewDocument(doc);
+    if (WriteChip(context, chip, doc).result != ChipResult::Done) state.SkipWithError(("write failed: " + rig.ui.last).c_str());
+  });
+  ReportLine(state, minimum);
+}
+
+#define LINE_BENCH(kind, name, chip, type, simChip)                                                               \
+  BENCHMARK_CAPTURE(BM_Line##kind, name##_paced, chip, type, simChip, false)                                      \
+      ->UseManualTime()                                                                                           \
+      ->Iterations(1)                                                                                             \
+      ->Unit(benchmark::kMillisecond);                                                                            \
+  BENCHMARK_CAPTURE(BM_Line##kind, name##_drain_every_byte, chip, type, simChip, true)                            \
+      ->UseManualTime()                                                                                           \
+      ->Iterations(1)                                                                                             \
+      ->Unit(benchmark::kMillisecond)
+
+LINE_BENCH(ChipRead, 24c16, ChipKind::Chip24C16, IntercomType::Fim72, "24c16");
+LINE_BENCH(ChipRead, 24c64, ChipKind::Chip24C64, IntercomType::Fim72M, "24c64");
+LINE_BENCH(ChipRead, ds1996, ChipKind::DS1996, IntercomType::S20, "ds1996");
+LINE_BENCH(ChipWrite, 24c16, ChipKind::Chip24C16, IntercomType::Fim72, "24c16");
+LINE_BENCH(ChipWrite, 24c64, ChipKind::Chip24C64, IntercomType::Fim72M, "24c64");
+LINE_BENCH(ChipWrite, ds1996, ChipKind::DS1996, IntercomType::S20, "ds1996");
 
 BENCHMARK(BM_HundredStopExchanges)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ReadBlockExchange)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);

@@ -239,9 +239,7 @@ void MainWindowCore::ReadChipCommand(ChipKind chip, const ChipContextFactory& fa
   FileOpened = false;
   caption = CaptionText;
   ChipContext context = MakeChipContext(factory);
-  busy = true;
-  const ChipOutcome outcome = ReadChip(context, chip, doc);
-  busy = false;
+  const ChipOutcome outcome = WhileBusy([&] { return ReadChip(context, chip, doc); });
   LoadRejected = outcome.result == ChipResult::Rejected;
   switch (outcome.result) {
     case ChipResult::Done:
@@ -264,18 +262,14 @@ void MainWindowCore::ReadChipCommand(ChipKind chip, const ChipContextFactory& fa
 void MainWindowCore::WriteChipCommand(ChipKind chip, const ChipContextFactory& factory) {
   if (busy) return;
   ChipContext context = MakeChipContext(factory);
-  busy = true;
-  const ChipOutcome outcome = WriteChip(context, chip, doc);
-  busy = false;
+  const ChipOutcome outcome = WhileBusy([&] { return WriteChip(context, chip, doc); });
   if (outcome.result == ChipResult::PortFailed) closeRequested = true;
 }
 
 void MainWindowCore::CopyChipCommand(ChipKind chip, const ChipContextFactory& factory) {
   if (busy) return;
   ChipContext context = MakeChipContext(factory);
-  busy = true;
-  const ChipOutcome outcome = CopyChip(context, chip);
-  busy = false;
+  const ChipOutcome outcome = WhileBusy([&] { return CopyChip(context, chip); });
   if (outcome.result == ChipResult::PortFailed) closeRequested = true;
 }
 

@@ -120,6 +120,16 @@ class MainWindowCore {
   bool Save(bool chooseName);
   // The command's context from the window's factory, with the core's own settings.
   ChipContext MakeChipContext(const ChipContextFactory& factory);
+  // Runs a transfer with `busy` set; it is cleared however the transfer ends, an exception too.
+  template <typename Transfer>
+  ChipOutcome WhileBusy(Transfer transfer) {
+    struct Clear {
+      bool& flag;
+      ~Clear() { flag = false; }
+    } clear{busy};
+    busy = true;
+    return transfer();
+  }
 
   WindowUi& ui_;
   FileFormat fileFormat_ = FileFormat::DataFile;

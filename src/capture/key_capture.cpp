@@ -12,6 +12,8 @@ bool KeyCapture::ToolButton5Click(CaptureLink& link, Ui& ui, bool down) {
     return true;
   }
   state_.ToolButton5Down = down;
+  silentPolls_ = 0;
+  adapterSilent_ = false;
   if (!down) {
     StopCapture(link.exchange, state_, 0);
     return true;
@@ -49,14 +51,42 @@ bool KeyCapture::ToolButton6Click(CaptureLink& link, Ui& ui, bool down) {
 }
 
 void KeyCapture::Timer1Timer(CaptureLink& link, const std::function<void(KeyBytes)>& place) {
-  if (!state_.Timer1Enabled) return;
+  if (!StartPoll(link)) return;
+  link.exchange.WaitIdle();
+  FinishPoll(link, place);
+}
+
+bool KeyCapture::StartPoll(CaptureLink& link) {
+  if (!state_.Timer1Enabled) return false;
   state_.Timer1Enabled = false;  // ticks never overlap
+  if (state_.RfidCapture) return true;
+  checking_ = silentPolls_ >= kSilentPollsBeforeCheck;
+  if (checking_)
+    link.exchange.StartExchange(CmdStop, {}, 1);
+  else
+    link.exchange.StartExchange(captureCommand_, {}, kReaderFrameSize);
+  return true;
+}
+
+bool KeyCapture::PollAnswered(const CaptureLink& link) const {
+  return state_.RfidCapture || !link.exchange.ExchangeBusy();
+}
+
+void KeyCapture::FinishPoll(CaptureLink& link, const std::function<void(KeyBytes)>& place) {
   std::array<std::uint8_t, kReaderFrameSize> frame{};
   std::size_t got = 0;
+  if (!state_.RfidCapture && checking_) {
+    checking_ = false;
+    silentPolls_ = 0;
+    adapterSilent_ = link.exchange.RxByteCount() == 0 || link.exchange.RxBuffer()[0] != kAdapterReady;
+    state_.Timer1Enabled = true;
+    return;
+  }
   if (!state_.RfidCapture) {
-    link.exchange.RunExchange(captureCommand_, {}, kReaderFrameSize, WaitMode::Plain);
     got = link.exchange.RxByteCount();
     std::copy_n(link.exchange.RxBuffer().begin(), frame.size(), frame.begin());
+    silentPolls_ = got == 0 ? silentPolls_ + 1 : 0;
+    if (got != 0) adapterSilent_ = false;
   } else {
     got = link.port.ReadAvailable(rfidBuffer_);
     frame = rfidBuffer_;
@@ -64,9 +94,9 @@ void KeyCapture::Timer1Timer(CaptureLink& link, const std::function<void(KeyByte
     link.port.PurgeReceive();
     link.port.PurgeTransmit();
   }
+  state_.Timer1Enabled = true;
   if (got != 0 && static_cast<std::uint8_t>(frame[0] + frame[1] + frame[2]) == frame[3])
     place(KeyBytes{frame[0], frame[1], frame[2]});
-  state_.Timer1Enabled = true;
 }
 
 void KeyCapture::WindowClosing(CaptureLink& link) {

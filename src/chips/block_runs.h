@@ -12,16 +12,26 @@ namespace kesta {
 
 enum class BlockStatus {
   Accepted,
-  Silent,     // no answer at all
-  Bad,        // a short answer, a wrong sum or a wrong acknowledgement
-  Cancelled,  // the user stopped the transfer between blocks
+  Silent,      // no answer at all
+  Bad,         // a short answer, a wrong sum or a wrong acknowledgement
+  Cancelled,   // the user stopped the transfer
+  PortFailed,  // the port failed under the exchange (the device went away, a write stalled)
 };
 
 struct RunReport {
   BlockStatus status = BlockStatus::Accepted;
-  int failedBlock = -1;
+  int failedBlock = -1;             // the block that failed or was not sent for the cancel
   std::vector<std::uint8_t> bytes;  // the data of the accepted blocks
+  int acceptedBlocks = 0;
 };
+
+// True once the user asked to stop: the cancel button (or Ctrl-C) or the exchange's cancel handle.
+bool StopRequested(ChipContext& context);
+
+// One exchange of a command, waiting as `mode` says with the Ui's pump for that mode; Cancelled
+// or PortFailed when the exchange ended so, Accepted otherwise (the answer is the caller's).
+BlockStatus RunCommandExchange(ChipContext& context, std::uint8_t command, std::span<const std::uint8_t> data,
+                               std::uint32_t answerLength, WaitMode mode);
 
 // A read block is accepted only whole (block size plus its sum byte) with a matching sum.
 RunReport ReadBlocks(ChipContext& context, std::uint8_t command, int blocks, int blockSize, WaitMode waitMode);

@@ -1,13 +1,36 @@
 #include "chips/chip_engine.h"
 
 #include <cstdio>
+#include <exception>
 
-#include "document/data_files.h"
-#include "document/port_opening.h"
 #include "chips/block_runs.h"
 #include "chips/chip_table.h"
+#include "document/data_files.h"
+#include "document/port_opening.h"
 
 namespace kesta {
+
+namespace chip_texts {
+
+std::string PartlyWrittenText(const WriteProgress& progress) {
+  char text[240];
+  std::snprintf(text, sizeof text, "Микросхема записана не полностью: записано %d из %d блоков (%d из %d байт).",
+                progress.blocksWritten, progress.blocks, progress.blocksWritten * progress.blockSize,
+                progress.blocks * progress.blockSize);
+  return text;
+}
+
+std::string AdapterCheckText(const std::string& portName) {
+  return "Проверьте, что выбран порт " + portName +
+         ", что адаптер подключён к нему и включён и что микросхема вставлена правильно.";
+}
+
+std::string CopyKeptText(const std::filesystem::path& file) {
+  return "Прочитанные данные сохранены в файле " + file.string() + ".";
+}
+
+}  // namespace chip_texts
+
 namespace {
 
 using namespace chip_texts;
@@ -18,6 +41,33 @@ bool OpenChosenPort(ChipContext& context) { return OpenPortOrShow(context.port, 
 void ShowError(ChipContext& context, const char* text, const char* caption) {
   context.ui.ShowMessage(text, caption, Buttons::Ok, Icon::Error);
 }
+
+// An adapter failure: the command's own text, and under it what to check (and, when given, what
+// else the user must know first).
+void ShowAdapterError(ChipContext& context, const char* text, const char* caption, const std::string& before = {}) {
+  const std::string check = AdapterCheckText(context.portName);
+  context.ui.ShowMessageWithDetails(text, before.empty() ? check : before + "\n" + check, caption, Buttons::Ok,
+                                    Icon::Error);
+}
+
+// An exception out of a command (a full disk, a bug) must not leave the port open or the gauge up.
+class TransferGuard {
+ public:
+  explicit TransferGuard(ChipContext& context) : context_(context), exceptions_(std::uncaught_exceptions()) {
+    context_.exchange.ResetCancel();  // a cancel belongs to the command it was given in
+  }
+  ~TransferGuard() {
+    if (std::uncaught_exceptions() <= exceptions_) return;
+    context_.port.Close();
+    context_.ui.GaugeHide();
+  }
+  TransferGuard(const TransferGuard&) = delete;
+  TransferGuard& operator=(const TransferGuard&) = delete;
+
+ private:
+  ChipContext& context_;
+  int exceptions_;
+};
 
 // The chip image files live in the working directory between producer and consumer.
 std::filesystem::path ImagePath(const ChipContext& context, std::string_view name) {
@@ -41,6 +91,40 @@ void StopReadersIfOn(ChipContext& context, std::uint32_t answerLength) {
   if (context.capture && context.capture->ReaderOn()) StopCapture(context.exchange, *context.capture, answerLength);
 }
 
+// The text of a read run that failed.
+const char* ReadFailureText(const RunReport& report, bool silenceHasOwnMessage) {
+  const bool silent = report.status == BlockStatus::Silent || report.status == BlockStatus::PortFailed;
+  return silent && silenceHasOwnMessage ? kNoAnswer : kReadFailed;
+}
+
+// The end of a write run that did not get through: the command's own failure text, or for a
+// cancel its own; under it, when blocks reached the chip, that it is only partly written.
+void ShowWriteEnd(ChipContext& context, const RunReport& report, const WriteProgress& progress,
+                  const char* failureText, const std::string& after = {}) {
+  std::string partly = progress.Partial() ? PartlyWrittenText(progress) : std::string();
+  if (!after.empty()) partly += (partly.empty() ? "" : "\n") + after;
+  if (report.status == BlockStatus::Cancelled) {
+    if (!partly.empty())
+      context.ui.ShowMessageWithDetails(kWriteCancelled, partly, kWriteErrorCaption, Buttons::Ok, Icon::Error);
+    return;
+  }
+  ShowAdapterError(context, failureText, kWriteErrorCaption, partly);
+}
+
+WriteProgress ProgressOf(const RunReport& report, int blocks, int blockSize) {
+  return {report.acceptedBlocks, blocks, blockSize};
+}
+
+// Bytes that reach the port after it was opened and before the first request (the answer to
+// the stop that ended the last run, still on its way) are not the chip's: they are read away
+// until the line has been quiet for a moment.
+void DiscardStrayAnswer(ChipContext& context) {
+  std::uint8_t stray[16];
+  for (int turn = 0; turn < 8; ++turn)
+    if (context.port.Read(stray, {std::chrono::milliseconds(30), std::chrono::milliseconds(30)}) == 0) break;
+  context.port.PurgeReceive();
+}
+
 // The first differing offset and the number of differing bytes.
 struct Difference {
   std::size_t first = 0;
@@ -60,16 +144,16 @@ Difference Compare(std::span<const std::uint8_t> sent, std::span<const std::uint
 ChipResult VerifyWrite(ChipContext& context, ChipKind chip, std::span<const std::uint8_t> sent) {
   const ReadSpec& read = *ReadSpecOf(chip);
   if (!OpenChosenPort(context)) return ChipResult::PortFailed;
+  DiscardStrayAnswer(context);
   context.ui.GaugeStart(read.Size());
   const RunReport report = ReadBlocks(context, read.command, read.blocks, read.blockSize, read.waitMode);
   if (read.stopAfterLastBlock && report.status == BlockStatus::Accepted)
-    context.exchange.RunExchange(CmdStop, {}, 0, WaitMode::Plain);
+    RunCommandExchange(context, CmdStop, {}, 0, WaitMode::Plain);
   context.port.Close();
   context.ui.GaugeHide();
   if (report.status == BlockStatus::Cancelled) return ChipResult::Cancelled;
   if (report.status != BlockStatus::Accepted) {
-    ShowError(context, report.status == BlockStatus::Silent && read.silenceHasOwnMessage ? kNoAnswer : kReadFailed,
-              kErrorCaption);
+    ShowAdapterError(context, ReadFailureText(report, read.silenceHasOwnMessage), kErrorCaption);
     return ChipResult::TransferFailed;
   }
   const Difference d = Compare(sent, report.bytes);
@@ -87,10 +171,10 @@ ChipOutcome ReadChip(ChipContext& context, ChipKind chip, Document& doc) {
   const ReadSpec* chipRow = ReadSpecOf(chip);
   const auto handOver = HandOverOf(chip, doc.selection.type);
   if (!chipRow || !handOver) return {ChipResult::NotOffered};
+  TransferGuard guard(context);
 
   StopReadersIfOn(context, 0);
   if (!OpenChosenPort(context)) return {ChipResult::PortFailed};
-  const std::filesystem::path image = ImagePath(context, chipRow->imageFile);
   if (!WriteImageFile(context, chipRow->imageFile, {})) {
     context.port.Close();
     return {ChipResult::FileFailed};
@@ -103,11 +187,10 @@ ChipOutcome ReadChip(ChipContext& context, ChipKind chip, Document& doc) {
     context.port.Close();
     context.ui.GaugeHide();
     if (report.status == BlockStatus::Cancelled) return {ChipResult::Cancelled};
-    ShowError(context, report.status == BlockStatus::Silent && chipRow->silenceHasOwnMessage ? kNoAnswer : kReadFailed,
-              kErrorCaption);
+    ShowAdapterError(context, ReadFailureText(report, chipRow->silenceHasOwnMessage), kErrorCaption);
     return {ChipResult::TransferFailed};
   }
-  if (chipRow->stopAfterLastBlock) context.exchange.RunExchange(CmdStop, {}, 0, WaitMode::Plain);
+  if (chipRow->stopAfterLastBlock) RunCommandExchange(context, CmdStop, {}, 0, WaitMode::Plain);
   context.port.Close();
   context.ui.GaugeHide();
   if (!WriteImageFile(context, chipRow->imageFile, report.bytes)) return {ChipResult::FileFailed};
@@ -129,6 +212,7 @@ ChipOutcome WriteChip(ChipContext& context, ChipKind chip, Document& doc) {
   const WriteSpec* chipRow = WriteSpecOf(chip);
   const auto layout = StoreLayoutOf(chip, doc.selection.type);
   if (!chipRow || !layout) return {ChipResult::NotOffered};
+  TransferGuard guard(context);
 
   const Image image = InfoOf(*layout).store(doc.db);
   if (!WriteImageFile(context, chipRow->imageFile, image)) return {ChipResult::FileFailed};
@@ -141,10 +225,13 @@ ChipOutcome WriteChip(ChipContext& context, ChipKind chip, Document& doc) {
   if (chipRow->pauseAfterStop.count() > 0) context.clock.Sleep(chipRow->pauseAfterStop);
   if (!OpenChosenPort(context)) return {ChipResult::PortFailed};
   if (chipRow->checkAdapter) {
-    if (!CheckAdapter(context.exchange)) {
+    const BlockStatus checked = RunCommandExchange(context, CmdStop, {}, 1, WaitMode::Plain);
+    if (checked != BlockStatus::Accepted || context.exchange.RxByteCount() == 0 ||
+        context.exchange.RxBuffer()[0] != kAdapterReady) {
       context.port.Close();
-      ShowError(context, kCheckAdapterFailedText, kCheckAdapterFailedCaption);
       DeleteImageFile(context, chipRow->imageFile);
+      if (checked == BlockStatus::Cancelled) return {ChipResult::Cancelled};
+      ShowAdapterError(context, kCheckAdapterFailedText, kCheckAdapterFailedCaption);
       return {ChipResult::TransferFailed};
     }
     if (chipRow->pauseAfterCheck.count() > 0) context.clock.Sleep(chipRow->pauseAfterCheck);
@@ -152,15 +239,17 @@ ChipOutcome WriteChip(ChipContext& context, ChipKind chip, Document& doc) {
 
   context.ui.GaugeStart(chipRow->Size());
   const RunReport report = WriteBlocks(context, chipRow->command, chipRow->blocks, chipRow->blockSize, image);
+  const WriteProgress progress = ProgressOf(report, chipRow->blocks, chipRow->blockSize);
   if (report.status != BlockStatus::Accepted) {
     if (!chipRow->keepImageAfterFailure) DeleteImageFile(context, chipRow->imageFile);
     context.port.Close();
     context.ui.GaugeHide();
-    if (report.status == BlockStatus::Cancelled) return {ChipResult::Cancelled};
-    ShowError(context, report.status == BlockStatus::Silent ? kNoAnswer : kWriteFailed, kWriteErrorCaption);
-    return {ChipResult::TransferFailed};
+    const bool silent = report.status == BlockStatus::Silent || report.status == BlockStatus::PortFailed;
+    ShowWriteEnd(context, report, progress, silent ? kNoAnswer : kWriteFailed);
+    return {report.status == BlockStatus::Cancelled ? ChipResult::Cancelled : ChipResult::TransferFailed, false,
+            progress};
   }
-  context.exchange.RunExchange(CmdStop, {}, 0, WaitMode::Plain);
+  RunCommandExchange(context, CmdStop, {}, 0, WaitMode::Plain);
   context.port.Close();
 
   // What went to the chip: the image cut or padded with 0xFF to the chip's size.
@@ -170,14 +259,14 @@ ChipOutcome WriteChip(ChipContext& context, ChipKind chip, Document& doc) {
     context.ui.GaugeHide();
     const ChipResult verified = VerifyWrite(context, chip, sent);
     DeleteImageFile(context, chipRow->imageFile);
-    if (verified != ChipResult::Done) return {verified};
+    if (verified != ChipResult::Done) return {verified, false, progress};
     context.ui.ShowMessage(std::string(kWriteDone) + "\n" + kVerifyPassed, kMessageCaption, Buttons::Ok, Icon::None);
-    return {ChipResult::Done};
+    return {ChipResult::Done, false, progress};
   }
   context.ui.ShowMessage(kWriteDone, kMessageCaption, Buttons::Ok, Icon::None);
   context.ui.GaugeHide();
   DeleteImageFile(context, chipRow->imageFile);
-  return {ChipResult::Done};
+  return {ChipResult::Done, false, progress};
 }
 
 ChipOutcome CopyChip(ChipContext& context, ChipKind chip) {
@@ -185,6 +274,7 @@ ChipOutcome CopyChip(ChipContext& context, ChipKind chip) {
   if (!chipRow) return {ChipResult::NotOffered};
   if (context.ui.ShowMessage(kInsertSource, kMessageCaption, Buttons::OkCancel, Icon::None) != Answer::Ok)
     return {ChipResult::Cancelled};
+  TransferGuard guard(context);
   if (context.capture && context.capture->ReaderOn()) {
     StopCapture(context.exchange, *context.capture, 0);
     context.clock.Sleep(std::chrono::milliseconds(100));
@@ -194,7 +284,7 @@ ChipOutcome CopyChip(ChipContext& context, ChipKind chip) {
     DeleteImageFile(context, chipRow->copyFile);
     context.ui.GaugeHide();
     context.port.Close();
-    if (text) ShowError(context, text, caption);
+    if (text) ShowAdapterError(context, text, caption);
     return ChipOutcome{result};
   };
   if (!WriteImageFile(context, chipRow->copyFile, {})) {
@@ -206,24 +296,45 @@ ChipOutcome CopyChip(ChipContext& context, ChipKind chip) {
       ReadBlocks(context, chipRow->readCommand, chipRow->readBlocks, chipRow->readBlockSize, WaitMode::Pumping);
   if (read.status == BlockStatus::Cancelled) return fail(ChipResult::Cancelled, nullptr, nullptr);
   if (read.status != BlockStatus::Accepted) return fail(ChipResult::TransferFailed, kReadFailed, kErrorCaption);
-  if (!WriteImageFile(context, chipRow->copyFile, read.bytes)) return fail(ChipResult::FileFailed, nullptr, nullptr);
+  if (!WriteImageFile(context, chipRow->copyFile, read.bytes)) {
+    context.ui.GaugeHide();
+    context.port.Close();
+    return {ChipResult::FileFailed};
+  }
   if (chipRow->reopenPortToWrite) context.port.Close();
 
   if (context.ui.ShowMessage(kInsertTarget, kMessageCaption, Buttons::OkCancel, Icon::None) != Answer::Ok)
     return fail(ChipResult::Cancelled, nullptr, nullptr);
-  if (chipRow->reopenPortToWrite && !OpenChosenPort(context)) return fail(ChipResult::PortFailed, nullptr, nullptr);
-  context.ui.GaugeProgress(0);
-  const RunReport written =
-      WriteBlocks(context, chipRow->writeCommand, chipRow->writeBlocks, chipRow->writeBlockSize, read.bytes);
-  if (written.status == BlockStatus::Cancelled) return fail(ChipResult::Cancelled, nullptr, nullptr);
-  if (written.status != BlockStatus::Accepted)
-    return fail(ChipResult::TransferFailed, kWriteFailed, kWriteErrorCaption);
-
-  context.ui.ShowMessage(kCopyDone, kMessageCaption, Buttons::Ok, Icon::None);
-  context.ui.GaugeHide();
-  context.port.Close();
-  DeleteImageFile(context, chipRow->copyFile);
-  return {ChipResult::Done};
+  bool reopen = chipRow->reopenPortToWrite;
+  for (;;) {
+    if (reopen && !OpenChosenPort(context)) {
+      context.ui.GaugeHide();
+      return {ChipResult::PortFailed, false, std::nullopt, ImagePath(context, chipRow->copyFile)};
+    }
+    context.ui.GaugeStart(chipRow->Size());
+    const RunReport written =
+        WriteBlocks(context, chipRow->writeCommand, chipRow->writeBlocks, chipRow->writeBlockSize, read.bytes);
+    const WriteProgress progress = ProgressOf(written, chipRow->writeBlocks, chipRow->writeBlockSize);
+    if (written.status == BlockStatus::Accepted) {
+      context.ui.ShowMessage(kCopyDone, kMessageCaption, Buttons::Ok, Icon::None);
+      context.ui.GaugeHide();
+      context.port.Close();
+      DeleteImageFile(context, chipRow->copyFile);
+      return {ChipResult::Done, false, progress};
+    }
+    // The data read stay in the copy file: the chip can be written again without the source.
+    context.ui.GaugeHide();
+    context.port.Close();
+    const std::filesystem::path kept = ImagePath(context, chipRow->copyFile);
+    ShowWriteEnd(context, written, progress, kWriteFailed, CopyKeptText(kept));
+    const ChipResult result =
+        written.status == BlockStatus::Cancelled ? ChipResult::Cancelled : ChipResult::TransferFailed;
+    // A fresh port starts the adapter's block count again for the next try.
+    if (context.ui.ShowMessage(kRewriteCopy, kMessageCaption, Buttons::OkCancel, Icon::None) != Answer::Ok)
+      return {result, false, progress, kept};
+    context.exchange.ResetCancel();
+    reopen = true;
+  }
 }
 
 }  // namespace kesta

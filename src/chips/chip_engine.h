@@ -5,6 +5,7 @@
 // consumer.
 
 #include <filesystem>
+#include <optional>
 #include <string>
 
 #include "document/document.h"
@@ -39,9 +40,30 @@ enum class ChipResult {
   VerifyFailed,    // the chip read back differs from what was written
 };
 
+// How far the write run of a write or a copy got: the blocks the chip acknowledged before the
+// run ended (all of them when it was done; the failed or cancelled block is not counted).
+struct WriteProgress {
+  int blocksWritten = 0;
+  int blocks = 0;
+  int blockSize = 0;
+
+  bool Complete() const { return blocksWritten == blocks; }
+  // Blocks reached the chip, but not all: the chip holds a mix of new and old data.
+  bool Partial() const { return blocksWritten > 0 && blocksWritten < blocks; }
+};
+
 struct ChipOutcome {
+  ChipOutcome(ChipResult ended = ChipResult::Done, bool modified = false,
+              std::optional<WriteProgress> progress = std::nullopt, std::filesystem::path copy = {})
+      : result(ended), dataModified(modified), written(progress), keptCopy(std::move(copy)) {}
+
   ChipResult result = ChipResult::Done;
   bool dataModified = false;  // a successful 24Cxx read marks its data as changed
+  // A write, or a copy that reached its write phase: how far the writing got. With Cancelled or
+  // TransferFailed this tells "cancelled at block N" and "failed at block N" (N = blocksWritten).
+  std::optional<WriteProgress> written;
+  // A copy whose write phase failed or was cancelled keeps its copy file here, to write it again.
+  std::filesystem::path keptCopy;
 };
 
 // Reads `chip` and hands the image to the selected type's layout; on success the type's page is
@@ -97,9 +119,18 @@ inline constexpr const char* kInsertSource = "Вставьте микросхе�
 inline constexpr const char* kInsertTarget = "Вставьте микросхему для записи";
 inline constexpr const char* kCopyDone = "Копирование микросхемы завершено";
 inline constexpr const char* kVerifyPassed = "Проверка записи: прочитанное совпадает с записанным.";
+inline constexpr const char* kWriteCancelled = "Запись микросхемы прервана.";
+inline constexpr const char* kRewriteCopy = "Записать сохранённую копию на микросхему ещё раз?";
 inline constexpr const char* kMessageCaption = "Сообщение";
 inline constexpr const char* kErrorCaption = "Ошибка";
 inline constexpr const char* kWriteErrorCaption = "ОШИБКА";
+
+// "Микросхема записана не полностью: ..." with the blocks and bytes written of the total.
+std::string PartlyWrittenText(const WriteProgress& progress);
+// What to check when the adapter does not answer as it should, naming the port.
+std::string AdapterCheckText(const std::string& portName);
+// Where a failed copy's data were kept.
+std::string CopyKeptText(const std::filesystem::path& file);
 }  // namespace chip_texts
 
 }  // namespace kesta

@@ -45,8 +45,10 @@ ChipKind ChipOf(const Arguments& args) {
   return *chip;
 }
 
-// The command's result as the tool's exit status; the messages have been shown already.
-int StatusOf(ChipResult result, const TerminalUi& ui) {
+// The command's result as the tool's exit status; the messages have been shown already. An
+// adapter or port problem names the port.
+int StatusOf(ChipResult result, const TerminalUi& ui, const std::string& port) {
+  const std::string portNote = ui.lastError.find(port) == std::string::npos ? " (порт " + port + ")" : "";
   switch (result) {
     case ChipResult::Done:
       return kDone;
@@ -61,7 +63,7 @@ int StatusOf(ChipResult result, const TerminalUi& ui) {
     case ChipResult::PortFailed:
     case ChipResult::TransferFailed:
     case ChipResult::VerifyFailed:
-      Fail(kAdapterProblem, ui.lastError);
+      Fail(kAdapterProblem, ui.lastError + portNote);
   }
   return kAdapterProblem;
 }
@@ -104,12 +106,12 @@ int CommandRead(const std::vector<std::string>& words, std::ostream& err) {
 
   TerminalUi ui(err, std::cin, "Чтение " + std::string(ChipName(chip)));
   ui.continueOnIntegrityError = options.continueOnIntegrityError;
-  TerminalUi::InstallInterruptHandler();
   Adapter adapter;
+  const TerminalUi::InterruptScope interrupts(adapter.exchange.CancelHandle());
   ChipContext context = ContextOf(adapter, ui, port);
   Document doc;
   doc.selection.type = *options.type;
-  const int status = StatusOf(ReadChip(context, chip, doc).result, ui);
+  const int status = StatusOf(ReadChip(context, chip, doc).result, ui, port);
   SaveOutput(doc, args.positional[0]);
   return status;
 }
@@ -123,11 +125,11 @@ int CommandWrite(const std::vector<std::string>& words, std::ostream& err) {
   Document doc = OpenInput(args.positional[0], options, err);
 
   TerminalUi ui(err, std::cin, "Запись " + std::string(ChipName(chip)));
-  TerminalUi::InstallInterruptHandler();
   Adapter adapter;
+  const TerminalUi::InterruptScope interrupts(adapter.exchange.CancelHandle());
   ChipContext context = ContextOf(adapter, ui, port);
   context.verifyWrites = args.Has("--verify");
-  return StatusOf(WriteChip(context, chip, doc).result, ui);
+  return StatusOf(WriteChip(context, chip, doc).result, ui, port);
 }
 
 int CommandCopy(const std::vector<std::string>& words, std::ostream& err) {
@@ -136,10 +138,10 @@ int CommandCopy(const std::vector<std::string>& words, std::ostream& err) {
   const std::string port = PortOf(args);
   TerminalUi ui(err, std::cin, "Копирование " + std::string(ChipName(chip)));
   ui.assumeYes = args.Has("--yes");
-  TerminalUi::InstallInterruptHandler();
   Adapter adapter;
+  const TerminalUi::InterruptScope interrupts(adapter.exchange.CancelHandle());
   ChipContext context = ContextOf(adapter, ui, port);
-  return StatusOf(CopyChip(context, chip).result, ui);
+  return StatusOf(CopyChip(context, chip).result, ui, port);
 }
 
 }  // namespace kesta::cli

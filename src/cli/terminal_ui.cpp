@@ -1,7 +1,14 @@
 #include "cli/terminal_ui.h"
 
+#include <poll.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <csignal>
+#include <iostream>
 #include <ostream>
+
+#include "chips/chip_engine.h"
 
 #include "layouts/layouts.h"
 
@@ -11,8 +18,11 @@ std::atomic<bool> TerminalUi::interrupted{false};
 
 namespace {
 
+std::atomic<CancelToken*> interruptToken{nullptr};
+
 extern "C" void OnInterrupt(int) {
   TerminalUi::interrupted.store(true);
+  if (CancelToken* token = interruptToken.load()) token->Cancel();
 }
 
 bool IsYes(const std::string& line) {
@@ -21,18 +31,64 @@ bool IsYes(const std::string& line) {
 
 }  // namespace
 
-void TerminalUi::InstallInterruptHandler() {
-  std::signal(SIGINT, OnInterrupt);
+TerminalUi::InterruptScope::InterruptScope(CancelToken& token) {
+  interruptToken.store(&token);
+  struct sigaction action {};
+  action.sa_handler = OnInterrupt;
+  sigemptyset(&action.sa_mask);
+  action.sa_flags = 0;  // no SA_RESTART: a blocking read returns at once
+  sigaction(SIGINT, &action, nullptr);
+  sigaction(SIGTERM, &action, nullptr);
+}
+
+TerminalUi::InterruptScope::~InterruptScope() {
+  // The signals keep setting `interrupted`; the token is gone.
+  interruptToken.store(nullptr);
+}
+
+Answer TerminalUi::ShowMessageWithDetails(std::string_view text, std::string_view details, std::string_view caption,
+                                          Buttons buttons, Icon icon) {
+  if (details.empty()) return ShowMessage(text, caption, buttons, icon);
+  const std::string whole = std::string(text) + "\n" + std::string(details);
+  const Answer answer = ShowMessage(whole, caption, buttons, icon);
+  if (buttons == Buttons::Ok) {
+    std::string oneLine = whole;
+    for (char& c : oneLine)
+      if (c == '\n') c = ' ';
+    lastError = oneLine;
+  }
+  return answer;
+}
+
+bool TerminalUi::ReadAnswer(std::string& line) {
+  if (&in_ != &std::cin) return static_cast<bool>(std::getline(in_, line));
+  // Standard input is watched beside the cancel handle, so Ctrl-C ends the question at once.
+  line.clear();
+  CancelToken* token = interruptToken.load();
+  for (;;) {
+    if (interrupted.load()) return false;
+    pollfd set[2] = {{STDIN_FILENO, POLLIN, 0}, {token ? token->WaitHandle() : -1, POLLIN, 0}};
+    const int n = poll(set, token ? 2 : 1, 200);
+    if (n < 0 && errno != EINTR) return false;
+    if (n <= 0 || !(set[0].revents & (POLLIN | POLLHUP))) continue;
+    char c = 0;
+    const ssize_t got = ::read(STDIN_FILENO, &c, 1);
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) return !line.empty();
+    if (c == '\n') return true;
+    line += c;
+  }
 }
 
 Answer TerminalUi::ShowMessage(std::string_view text, std::string_view, Buttons buttons, Icon icon) {
+  (void)icon;
   if (lineOpen_) {
     err_ << "\n";
     lineOpen_ = false;
   }
   if (buttons == Buttons::Ok) {
     err_ << text << "\n";
-    if (icon == Icon::Error) lastError = text;
+    lastError = text;
     return Answer::Ok;
   }
   const bool ok = buttons == Buttons::OkCancel;
@@ -40,14 +96,21 @@ Answer TerminalUi::ShowMessage(std::string_view text, std::string_view, Buttons 
     err_ << text << (continueOnIntegrityError ? " Да\n" : " Нет\n");
     return continueOnIntegrityError ? Answer::Ok : Answer::Cancel;
   }
+  const Answer no = ok ? Answer::Cancel : Answer::No;
+  // After Ctrl-C nothing more is asked; with --yes a failed copy is not written again and again.
+  if (interrupted.load() || (assumeYes && text == chip_texts::kRewriteCopy)) {
+    err_ << text << " Нет\n";
+    return no;
+  }
   if (assumeYes) {
     err_ << text << " Да\n";
     return ok ? Answer::Ok : Answer::Yes;
   }
   err_ << text << " [д/н] " << std::flush;
   std::string line;
-  const bool yes = std::getline(in_, line) && IsYes(line);
-  return yes ? (ok ? Answer::Ok : Answer::Yes) : (ok ? Answer::Cancel : Answer::No);
+  const bool yes = ReadAnswer(line) && IsYes(line);
+  if (interrupted.load()) err_ << "\n";
+  return yes ? (ok ? Answer::Ok : Answer::Yes) : no;
 }
 
 void TerminalUi::GaugeStart(int maximum) {

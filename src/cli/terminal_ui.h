@@ -8,6 +8,7 @@
 #include <string>
 
 #include "document/ui.h"
+#include "link/cancel_token.h"
 
 namespace kesta::cli {
 
@@ -16,6 +17,9 @@ class TerminalUi final : public Ui {
   TerminalUi(std::ostream& err, std::istream& in, std::string label) : err_(err), in_(in), label_(std::move(label)) {}
 
   Answer ShowMessage(std::string_view text, std::string_view caption, Buttons buttons, Icon icon) override;
+  // The text, and the details on the lines under it.
+  Answer ShowMessageWithDetails(std::string_view text, std::string_view details, std::string_view caption,
+                                Buttons buttons, Icon icon) override;
   void GaugeStart(int maximum) override;
   void GaugeProgress(int position) override;
   void GaugeHide() override;
@@ -23,17 +27,29 @@ class TerminalUi final : public Ui {
 
   bool assumeYes = false;                 // --yes: every question answered OK / Yes
   bool continueOnIntegrityError = false;  // --on-integrity-error continue
-  // The error messages shown, in order; the command's result names the failure.
+  // The last message shown with an OK button alone (whatever its icon), with its details: the
+  // command's result names the failure with it.
   std::string lastError;
 
-  // Ctrl-C sets this; the running transfer stops at the next block.
+  // Ctrl-C (SIGINT) and SIGTERM set this and fire the cancel handle of the transfer: a waiting
+  // exchange ends at once, and so does a question waiting on the terminal.
   static std::atomic<bool> interrupted;
-  static void InstallInterruptHandler();
+
+  // While it lives, the two signals cancel `token` (the exchange's) instead of ending the tool.
+  class InterruptScope {
+   public:
+    explicit InterruptScope(CancelToken& token);
+    ~InterruptScope();
+    InterruptScope(const InterruptScope&) = delete;
+    InterruptScope& operator=(const InterruptScope&) = delete;
+  };
 
  private:
   std::ostream& err_;
   std::istream& in_;
   std::string label_;
+  // A line typed on the terminal; none when it ended or the command was interrupted.
+  bool ReadAnswer(std::string& line);
   int maximum_ = 0;
   int shownTenth_ = -1;
   bool lineOpen_ = false;

@@ -16,6 +16,13 @@ class Ui {
   virtual ~Ui() = default;
 
   virtual Answer ShowMessage(std::string_view text, std::string_view caption, Buttons buttons, Icon icon) = 0;
+  // A message with a second part under its text (a message box's informative text): what to
+  // check, how far a transfer got. A Ui without room for it shows the text alone.
+  virtual Answer ShowMessageWithDetails(std::string_view text, std::string_view details, std::string_view caption,
+                                        Buttons buttons, Icon icon) {
+    (void)details;
+    return ShowMessage(text, caption, buttons, icon);
+  }
 
   // The gauge of a chip transfer: shown with its maximum, advanced in bytes, hidden again.
   virtual void GaugeStart(int maximum) = 0;
@@ -24,6 +31,8 @@ class Ui {
 
   // Runs pending window events during a pumping wait.
   virtual void Pump() {}
+  // Runs on every turn of a plain wait: keeps alive only what must be (the cancel button).
+  virtual void PlainWaitTurn() {}
   // True once the user asked to stop the running transfer.
   virtual bool CancelRequested() { return false; }
 };

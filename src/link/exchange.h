@@ -10,15 +10,19 @@
 #include <functional>
 #include <mutex>
 #include <span>
+#include <string>
 #include <thread>
 
 #include "link/adapter_protocol.h"
+#include "link/cancel_token.h"
 #include "link/pause_clock.h"
 #include "link/serial_port.h"
 
 namespace kesta {
 
 // How the window thread waits: pumping keeps its events flowing (repaint, menus), plain does not.
+// A plain wait still runs the pump it is given: the caller's pump for a plain wait keeps alive
+// only what must be (the window's cancel button), not the window's commands.
 enum class WaitMode { Pumping, Plain };
 
 // The read timeouts: 20 ms between bytes, 800 ms plus 600 ms per requested byte in all.
@@ -34,6 +38,10 @@ struct LinkTimeouts {
 
 inline constexpr std::size_t kTxBufferSize = 32;
 
+// How the last exchange ended. A port failure (the device gone, a write or drain that stalled)
+// and a cancel both leave RxByteCount 0, as a silent adapter does; this tells them apart.
+enum class ExchangeStatus { Done, Cancelled, PortFailed };
+
 class MyThreadCOM {
  public:
   MyThreadCOM(SerialPort& port, PauseClock& clock, LinkTimeouts timeouts = {});
@@ -44,6 +52,23 @@ class MyThreadCOM {
   // Window thread: one request. `pump` runs on every turn of a pumping wait.
   void RunExchange(std::uint8_t command, std::span<const std::uint8_t> data, std::uint32_t answerLength, WaitMode mode,
                    const std::function<void()>& pump = {});
+  // Window thread: hands one request to the exchange thread and returns at once; ExchangeBusy
+  // says when the answer is in place. A request still running is waited for first.
+  void StartExchange(std::uint8_t command, std::span<const std::uint8_t> data, std::uint32_t answerLength);
+  // Waits until no request runs.
+  void WaitIdle();
+
+  // The cancel handle of the port's waits: fired from any thread (or a signal handler), the
+  // running exchange ends at once and every later one ends before it sends anything, until
+  // ResetCancel at the start of the next command.
+  void Cancel() noexcept { cancel_.Cancel(); }
+  void ResetCancel() noexcept { cancel_.Reset(); }
+  bool CancelFired() const noexcept { return cancel_.Cancelled(); }
+  CancelToken& CancelHandle() { return cancel_; }
+
+  // How the last exchange ended, and the port's own reason when it failed.
+  ExchangeStatus Status() const { return status_; }
+  const std::string& PortFailure() const { return portFailure_; }
 
   // The request, as the last RunExchange set it.
   std::uint8_t CommandCode() const { return command_; }
@@ -62,7 +87,11 @@ class MyThreadCOM {
  private:
   void Execute();
   void PerformExchange();
-  void SendByte(std::uint8_t byte);
+  void Fill(std::uint8_t command, std::span<const std::uint8_t> data, std::uint32_t answerLength);
+  // One step of the frame; false ends the frame (cancelled, or the port failed).
+  bool Step(const PortResult& result);
+  bool SendByte(std::uint8_t byte);
+  bool SwitchParity(Parity parity);
 
   SerialPort& port_;
   PauseClock& clock_;
@@ -74,6 +103,9 @@ class MyThreadCOM {
   std::uint32_t rxCount_ = 0;
   std::array<std::uint8_t, kRxBufferSize> rxBuffer_{};
   std::uint32_t rxByteCount_ = 0;
+  ExchangeStatus status_ = ExchangeStatus::Done;
+  std::string portFailure_;
+  CancelToken cancel_;
 
   std::mutex mutex_;
   std::condition_variable wake_;  // the exchange thread waits here for a request

@@ -10,6 +10,8 @@ PortMessage OpenPortFailureMessage(const std::string& name, const PortResult& re
     case PortStatus::Busy:
     case PortStatus::NotASerialPort:
     case PortStatus::IoError:
+    case PortStatus::Stalled:
+    case PortStatus::Cancelled:
       return {"Этот порт занят или отсутствует (порт " + name + "). Выберите другой.", "Информация"};
     case PortStatus::AccessDenied:
       return {

@@ -7,53 +7,56 @@
 namespace kesta {
 namespace {
 
+using Clock = std::chrono::steady_clock;
+
+// A sleeping thread wakes some tens of microseconds late. Each pause restarts from its byte's
+// write, so that lateness would add up over a frame: sleep until just before the end, then watch
+// the clock for the rest.
+constexpr std::chrono::microseconds kWakeUpMargin{30};
+
 #if defined(__unix__) || defined(__APPLE__)
-// Sleeps until `deadline` on the monotonic clock; an interrupted sleep goes on to the same end.
-void SleepUntil(const timespec& deadline) {
-  while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &deadline, nullptr) == EINTR) {
+timespec ToTimespec(Clock::time_point t) {
+  const auto since = t.time_since_epoch();
+  const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(since);
+  return {static_cast<time_t>(seconds.count()), static_cast<long>(std::chrono::nanoseconds(since - seconds).count())};
+}
+
+// Sleeps until `deadline` on the monotonic clock (steady_clock is CLOCK_MONOTONIC on these
+// systems); an interrupted sleep goes on to the same end.
+void SleepUntil(Clock::time_point deadline) {
+  const timespec end = ToTimespec(deadline);
+  while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &end, nullptr) == EINTR) {
   }
 }
-
-timespec Add(timespec t, std::chrono::nanoseconds d) {
-  const auto total = std::chrono::seconds(t.tv_sec) + std::chrono::nanoseconds(t.tv_nsec) + d;
-  const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(total);
-  t.tv_sec = static_cast<time_t>(seconds.count());
-  t.tv_nsec = static_cast<long>((total - seconds).count());
-  return t;
-}
-
-// A sleeping thread wakes some tens of microseconds late; the pauses are short enough for that to
-// add up over a frame. So: sleep until just before the end, then watch the clock for the rest.
-constexpr std::chrono::microseconds kWakeUpMargin{60};
-
-bool Before(const timespec& a, const timespec& b) {
-  return a.tv_sec < b.tv_sec || (a.tv_sec == b.tv_sec && a.tv_nsec < b.tv_nsec);
-}
-
-void SleepFor(std::chrono::nanoseconds duration) {
-  timespec now{};
-  clock_gettime(CLOCK_MONOTONIC, &now);
-  const timespec deadline = Add(now, duration);
-  if (duration > kWakeUpMargin) SleepUntil(Add(now, duration - kWakeUpMargin));
-  do {
-    clock_gettime(CLOCK_MONOTONIC, &now);
-  } while (Before(now, deadline));
-}
 #else
-void SleepFor(std::chrono::nanoseconds duration) {
-  const auto deadline = std::chrono::steady_clock::now() + duration;
-  while (std::chrono::steady_clock::now() < deadline) std::this_thread::sleep_until(deadline);
+void SleepUntil(Clock::time_point deadline) {
+  std::this_thread::sleep_until(deadline);
 }
 #endif
 
+void WaitUntil(Clock::time_point deadline) {
+  if (deadline - Clock::now() > kWakeUpMargin) SleepUntil(deadline - kWakeUpMargin);
+  while (Clock::now() < deadline) {
+  }
+}
+
 }  // namespace
 
+void RealPauseClock::Restart() {
+  next_ = Clock::now();
+}
+
 void RealPauseClock::UnitDelay() {
-  SleepFor(unit_);
+  // A pause never ends before one unit from now minus what the port calls since the last one
+  // took: without a Restart for a long while, it counts from now.
+  const auto now = Clock::now();
+  if (next_ + unit_ < now - unit_) next_ = now;
+  next_ += unit_;
+  WaitUntil(next_);
 }
 
 void RealPauseClock::Sleep(std::chrono::milliseconds duration) {
-  SleepFor(duration);
+  WaitUntil(Clock::now() + duration);
 }
 
 }  // namespace kesta

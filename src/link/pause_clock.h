@@ -12,31 +12,40 @@ inline constexpr std::chrono::microseconds kCharacterTime{625};
 class PauseClock {
  public:
   virtual ~PauseClock() = default;
-  // One pause of the frame, at least one character time.
+  // The pauses that follow count from now: called when a frame starts and whenever a byte has
+  // been handed to the port, so each pause runs from its byte's write, as in the original.
+  virtual void Restart() {}
+  // One pause of the frame, at least one character time, ending one unit after the end of the
+  // previous pause (or after the last Restart): the deadlines are absolute, so the time the
+  // port calls take between pauses does not add up.
   virtual void UnitDelay() = 0;
   // A plain pause of the commands (between a reader stop and a write, for example).
   virtual void Sleep(std::chrono::milliseconds duration) = 0;
 };
 
-// Sleeps on the monotonic clock to an absolute deadline, so every pause lasts its full length and
+// Sleeps on the monotonic clock to absolute deadlines, so every pause lasts its full length and
 // hardly more, without keeping a core busy.
 class RealPauseClock final : public PauseClock {
  public:
   explicit RealPauseClock(std::chrono::microseconds unit = kCharacterTime) : unit_(unit) {}
+  void Restart() override;
   void UnitDelay() override;
   void Sleep(std::chrono::milliseconds duration) override;
   std::chrono::microseconds unit() const { return unit_; }
 
  private:
   std::chrono::microseconds unit_;
+  std::chrono::steady_clock::time_point next_{};  // the end of the last pause
 };
 
 // Virtual time: pauses are only added up.
 class CountingPauseClock final : public PauseClock {
  public:
+  void Restart() override { ++restarts; }
   void UnitDelay() override { ++unitDelays; }
   void Sleep(std::chrono::milliseconds duration) override { slept += duration; }
   long unitDelays = 0;
+  long restarts = 0;
   std::chrono::milliseconds slept{0};
 };
 

@@ -12,6 +12,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <thread>
 
 namespace kesta {
 namespace {
@@ -19,7 +20,9 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 // Write timeout of one byte: 10 ms per byte plus 10 ms.
-constexpr int kWriteTimeoutMs = 20;
+constexpr std::chrono::milliseconds kWriteTimeout{20};
+// How often a drain looks at the output queue: about one character time.
+constexpr std::chrono::microseconds kDrainPoll{600};
 
 #ifdef CMSPAR
 constexpr tcflag_t kStickParity = CMSPAR;
@@ -27,19 +30,43 @@ constexpr tcflag_t kStickParity = CMSPAR;
 constexpr tcflag_t kStickParity = 0;
 #endif
 
-int RemainingMs(Clock::time_point deadline) {
-  const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
-  return left > 0 ? static_cast<int>(left) : 0;
+enum class Wait { Ready, TimedOut, Cancelled, HungUp };
+
+// Waits for `events` on fd until `deadline`, watching the cancel handle too. An interrupted poll
+// goes on with the time that remains.
+Wait WaitUntil(int fd, short events, Clock::time_point deadline, const CancelToken* cancel) {
+  for (;;) {
+    if (cancel && cancel->Cancelled()) return Wait::Cancelled;
+    const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now()).count();
+    if (left <= 0) return Wait::TimedOut;
+    pollfd set[2] = {{fd, events, 0}, {cancel ? cancel->WaitHandle() : -1, POLLIN, 0}};
+    const int n = poll(set, cancel ? 2 : 1, static_cast<int>(std::min<long long>(left, 60'000)));
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return Wait::HungUp;
+    }
+    if (n == 0) continue;  // the deadline is looked at again above
+    if (cancel && (set[1].revents & POLLIN)) {
+      if (cancel->Cancelled()) return Wait::Cancelled;
+      const_cast<CancelToken*>(cancel)->Settle();
+    }
+    if (set[0].revents & events) return Wait::Ready;
+    if (set[0].revents & (POLLHUP | POLLERR | POLLNVAL)) return Wait::HungUp;
+  }
 }
 
-// Waits for `events` on fd for at most `timeoutMs`; false on timeout or hang-up.
-bool WaitFor(int fd, short events, int timeoutMs) {
-  pollfd p{fd, events, 0};
-  for (;;) {
-    const int n = poll(&p, 1, timeoutMs);
-    if (n < 0 && errno == EINTR) continue;
-    return n > 0 && (p.revents & events) != 0;
+// Sleeps for `duration` unless the cancel handle fires first; false when it fired.
+bool NapUnlessCancelled(std::chrono::microseconds duration, const CancelToken* cancel) {
+  const auto until = Clock::now() + duration;
+  if (!cancel) {
+    std::this_thread::sleep_until(until);
+    return true;
   }
+  pollfd p{cancel->WaitHandle(), POLLIN, 0};
+  const timespec wait{0, static_cast<long>(std::chrono::nanoseconds(duration).count())};
+  while (ppoll(&p, 1, &wait, nullptr) < 0 && errno == EINTR && Clock::now() < until) {
+  }
+  return !cancel->Cancelled();
 }
 
 // A pseudo-terminal (the virtual adapter's) carries bytes, not characters on a line: it has no
@@ -82,6 +109,11 @@ PortResult PosixSerialPort::Open(const std::string& name) {
 
   if (tcgetattr(fd_, &settings_) != 0) return Fail(PortStatus::ReadSettingsFailed);
   cfmakeraw(&settings_);
+  // The adapter's settings are built the same way whatever the last user left: first a state
+  // without parity, then the adapter's.
+  termios neutral = settings_;
+  neutral.c_cflag &= ~static_cast<tcflag_t>(PARENB | PARODD | kStickParity);
+  if (!Apply(neutral)) return Fail(PortStatus::ApplySettingsFailed);
   settings_.c_cflag &= ~static_cast<tcflag_t>(CSIZE | PARODD | CRTSCTS | HUPCL);
   settings_.c_cflag |= CS8 | CSTOPB | CREAD | CLOCAL | PARENB | kStickParity;  // space parity
   settings_.c_iflag &= ~static_cast<tcflag_t>(INPCK | IXON | IXOFF | IXANY | PARMRK);
@@ -90,7 +122,8 @@ PortResult PosixSerialPort::Open(const std::string& name) {
   settings_.c_cc[VTIME] = 0;
   cfsetispeed(&settings_, B19200);
   cfsetospeed(&settings_, B19200);
-  if (tcsetattr(fd_, TCSANOW, &settings_) != 0) return Fail(PortStatus::ApplySettingsFailed);
+  if (!Apply(settings_)) return Fail(PortStatus::ApplySettingsFailed);
+  parity_ = Parity::Space;
 
   // A driver that cannot do mark/space parity drops the flag instead of failing.
   termios applied{};
@@ -108,8 +141,19 @@ PortResult PosixSerialPort::Open(const std::string& name) {
   // DTR and RTS held off; a pseudo-terminal has no modem lines, which is fine.
   int lines = TIOCM_DTR | TIOCM_RTS;
   ioctl(fd_, TIOCMBIC, &lines);
+  // Whatever the adapter still sent to the last user is not this command's.
   tcflush(fd_, TCIOFLUSH);
   return {};
+}
+
+bool PosixSerialPort::Apply(const termios& wanted) {
+  if (tcsetattr(fd_, TCSANOW, &wanted) == 0) return true;
+  if (errno != EINVAL) return false;
+  termios now{};
+  if (tcgetattr(fd_, &now) != 0) return false;
+  const tcflag_t keep = ~static_cast<tcflag_t>(PARENB);
+  return (now.c_cflag & keep) == (wanted.c_cflag & keep) && now.c_iflag == wanted.c_iflag &&
+         now.c_oflag == wanted.c_oflag && now.c_lflag == wanted.c_lflag;
 }
 
 void PosixSerialPort::Close() {
@@ -120,26 +164,56 @@ void PosixSerialPort::Close() {
 
 PortResult PosixSerialPort::SetParity(Parity parity) {
   if (fd_ < 0) return {PortStatus::IoError, "closed"};
+  if (parity == parity_) return {};
+  termios wanted = settings_;
   if (parity == Parity::Mark)
-    settings_.c_cflag |= PARODD;
+    wanted.c_cflag |= PARODD;
   else
-    settings_.c_cflag &= ~static_cast<tcflag_t>(PARODD);
-  // TCSADRAIN: bytes already written go out with the ninth bit they were written with.
-  if (tcsetattr(fd_, TCSADRAIN, &settings_) != 0) return {PortStatus::IoError, std::strerror(errno)};
+    wanted.c_cflag &= ~static_cast<tcflag_t>(PARODD);
+  // At once (TCSANOW): the exchange has drained the bytes written with the old parity.
+  if (!Apply(wanted)) return {PortStatus::IoError, std::strerror(errno)};
+  settings_ = wanted;
+  parity_ = parity;
   return {};
 }
 
 PortResult PosixSerialPort::WriteByte(std::uint8_t byte) {
   if (fd_ < 0) return {PortStatus::IoError, "closed"};
+  const auto deadline = Clock::now() + kWriteTimeout;
   for (;;) {
     const ssize_t n = ::write(fd_, &byte, 1);
-    if (n == 1) break;
+    if (n == 1) return {};
     if (n < 0 && errno == EINTR) continue;
-    if (n < 0 && errno == EAGAIN && WaitFor(fd_, POLLOUT, kWriteTimeoutMs)) continue;
-    return {PortStatus::IoError, n < 0 ? std::strerror(errno) : "write timeout"};
+    if (n < 0 && errno == EAGAIN) {
+      const Wait waited = WaitUntil(fd_, POLLOUT, deadline, cancel_);
+      if (waited == Wait::Ready) continue;
+      if (waited == Wait::Cancelled) return {PortStatus::Cancelled, "cancelled"};
+      if (waited == Wait::TimedOut) return {PortStatus::Stalled, "write timeout"};
+    }
+    return {PortStatus::IoError, n < 0 ? std::strerror(errno) : "write failed"};
   }
-  if (tcdrain(fd_) != 0) return {PortStatus::IoError, std::strerror(errno)};
-  return {};
+}
+
+// The output queue is looked at against the clock instead of tcdrain, which has no time limit:
+// a USB bridge that stops taking bytes must not hold the exchange for ever.
+PortResult PosixSerialPort::Drain() {
+  if (fd_ < 0) return {PortStatus::IoError, "closed"};
+  const auto deadline = Clock::now() + kDrainDeadline;
+  for (;;) {
+    int queued = 0;
+    if (ioctl(fd_, TIOCOUTQ, &queued) != 0) return {PortStatus::IoError, std::strerror(errno)};
+#ifdef TIOCSERGETLSR
+    // The last byte may still be in the transmitter after the queue is empty; drivers that
+    // can tell say so here (a pseudo-terminal cannot, and has no transmitter).
+    if (queued == 0) {
+      unsigned lsr = 0;
+      if (ioctl(fd_, TIOCSERGETLSR, &lsr) == 0 && (lsr & TIOCSER_TEMT) == 0) queued = 1;
+    }
+#endif
+    if (queued == 0) return {};
+    if (Clock::now() >= deadline) return {PortStatus::Stalled, "drain deadline"};
+    if (!NapUnlessCancelled(kDrainPoll, cancel_)) return {PortStatus::Cancelled, "cancelled"};
+  }
 }
 
 std::size_t PosixSerialPort::Read(std::span<std::uint8_t> into, ReadTimeouts timeouts) {
@@ -147,9 +221,8 @@ std::size_t PosixSerialPort::Read(std::span<std::uint8_t> into, ReadTimeouts tim
   const auto deadline = Clock::now() + timeouts.total;
   std::size_t got = 0;
   while (got < into.size()) {
-    int wait = RemainingMs(deadline);
-    if (got > 0) wait = std::min(wait, static_cast<int>(timeouts.interval.count()));
-    if (wait <= 0 || !WaitFor(fd_, POLLIN, wait)) break;
+    const auto until = got > 0 ? std::min(deadline, Clock::now() + timeouts.interval) : deadline;
+    if (WaitUntil(fd_, POLLIN, until, cancel_) != Wait::Ready) break;
     const ssize_t n = ::read(fd_, into.data() + got, into.size() - got);
     if (n > 0) {
       got += static_cast<std::size_t>(n);
@@ -175,8 +248,9 @@ void PosixSerialPort::PurgeReceive() {
   if (fd_ >= 0) tcflush(fd_, TCIFLUSH);
 }
 
-// Every byte has been drained by the time WriteByte returns, so nothing waits to be purged. On a
-// pseudo-terminal, flushing the output would even take back a byte the peer has not read yet.
+// The original purges a transmit buffer that its unbuffered, synchronous writes leave empty.
+// Here bytes written are still on their way out when the frame purges: flushing them would cut
+// the frame, so there is nothing to do.
 void PosixSerialPort::PurgeTransmit() {}
 
 }  // namespace kesta

@@ -20,6 +20,7 @@ class PosixSerialPort final : public SerialPort {
   void Close() override;
   PortResult SetParity(Parity parity) override;
   PortResult WriteByte(std::uint8_t byte) override;
+  PortResult Drain() override;
   std::size_t Read(std::span<std::uint8_t> into, ReadTimeouts timeouts) override;
   std::size_t ReadAvailable(std::span<std::uint8_t> into) override;
   void PurgeReceive() override;
@@ -28,13 +29,19 @@ class PosixSerialPort final : public SerialPort {
 
   // False on a pseudo-terminal, which has no parity bit: the frame's ninth bits are not sent.
   bool CarriesNinthBit() const { return carriesNinthBit_; }
+  // The open descriptor (-1 when closed), for tests that look at the terminal's settings.
+  int Descriptor() const { return fd_; }
 
  private:
   PortResult Fail(PortStatus status);
+  // tcsetattr that also accepts "nothing changed": a pseudo-terminal, which drops PARENB,
+  // refuses a request that leaves its settings as they are.
+  bool Apply(const termios& wanted);
 
   int fd_ = -1;
   termios settings_{};
   bool carriesNinthBit_ = true;
+  Parity parity_ = Parity::Space;
 };
 
 }  // namespace kesta

@@ -67,6 +67,13 @@ PortResult SimulatedSerialPort::WriteByte(std::uint8_t byte) {
   return {};
 }
 
+PortResult SimulatedSerialPort::Drain() {
+  std::lock_guard lock(mutex_);
+  if (!open_) return {PortStatus::IoError, "the port is closed"};
+  if (!pluggedIn_) return {PortStatus::IoError, "the adapter is unplugged"};
+  return {};
+}
+
 void SimulatedSerialPort::PullAnswers() {
   for (const OutputByte& byte : adapter_.TakeOutput()) line_.push_back(byte);
 }

@@ -42,6 +42,8 @@ class SimulatedSerialPort final : public SerialPort {
   void Close() override;
   PortResult SetParity(Parity parity) override;
   PortResult WriteByte(std::uint8_t byte) override;
+  // Bytes reach the adapter as they are written: nothing is ever waiting to leave.
+  PortResult Drain() override;
   std::size_t Read(std::span<std::uint8_t> into, ReadTimeouts timeouts) override;
   std::size_t ReadAvailable(std::span<std::uint8_t> into) override;
   void PurgeReceive() override;

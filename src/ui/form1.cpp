@@ -19,6 +19,7 @@
 #include <QToolBar>
 #include <QVBoxLayout>
 #include <exception>
+#include <utility>
 
 #include "app/adapter_search.h"
 #include "app/window_placement.h"
@@ -80,6 +81,11 @@ TForm1::TForm1(FormOptions options)
   panelItem_->setObjectName(QStringLiteral("VirtualAdapterPanelItem"));
   panel_ = std::make_unique<VirtualAdapterPanel>(links_.Adapter(), options_.hooks.fileDialog);
   readers_ = std::make_unique<KeyReaders>(core_.capture, [this] { return ChosenCaptureLink(); });
+  readers_->onPollEnd = [this] { PollEnded(); };
+  readers_->onPollError = [this](const std::exception& error) {
+    RenderReaders();
+    ui_.ShowMessage(error.what(), "KESTA_PX", Buttons::Ok, Icon::Error);
+  };
   edits_ = std::make_unique<EditBinding>(binding_, [this](const EditBinding::Step& step) { Edit(step); });
   core_.sounds = options_.sounds.get();
 
@@ -219,7 +225,8 @@ void TForm1::Run(const std::function<void()>& command) {
   }
   running_ = false;
   Render();
-  if (core_.TakeCloseRequest()) close();
+  const bool closeNow = std::exchange(closeAfterRun_, false);
+  if (core_.TakeCloseRequest() || closeNow) close();
 }
 
 void TForm1::Track(const std::function<void()>& step) {
@@ -255,6 +262,17 @@ void TForm1::Timer1Timer() {
   if (running_ || core_.busy || editing_) return;
   readers_->Poll([this](KeyBytes key) { Edit([key](const EditContext& context) { PlaceKey(context, key); }); });
   RenderReaders();
+}
+
+void TForm1::PollEnded() {
+  RenderReaders();
+  const QString silent = Q("Адаптер не отвечает на порту ");
+  if (readers_->AdapterSilent()) {
+    statusBar()->showMessage(silent + QString::fromStdString(readers_->PortName()) +
+                             Q(". Проверьте, что выбран верный порт и что адаптер подключён и включён."));
+  } else if (statusBar()->currentMessage().startsWith(silent)) {
+    statusBar()->clearMessage();
+  }
 }
 
 CaptureLink TForm1::ChosenCaptureLink() {
@@ -340,7 +358,14 @@ void TForm1::ShowAdapterPanelWhenFramed(int triesLeft) {
 
 void TForm1::closeEvent(QCloseEvent* event) {
   if (running_ || core_.busy) {
+    // A transfer (or its question) is under way: stop it first, then close once it has ended.
     event->ignore();
+    if (closeAfterRun_) return;
+    if (ui_.ShowMessage("Идёт обмен с адаптером. Прервать его и закрыть программу?", "Сообщение", Buttons::YesNo,
+                        Icon::None) != Answer::Yes)
+      return;
+    closeAfterRun_ = true;
+    ui_.RequestCancel();
     return;
   }
   running_ = true;

@@ -118,6 +118,8 @@ class TForm1 final : public QMainWindow {
   void RenderFocus();
   void RenderReaders();
   void TrackFocus(QWidget* now);
+  // After each poll of a key reader: the buttons, and in the status bar whether the adapter answers.
+  void PollEnded();
 
   FormOptions options_;
   WindowUiImpl ui_;
@@ -141,6 +143,7 @@ class TForm1 final : public QMainWindow {
   QMetaObject::Connection focusTracking_;
   bool running_ = false;  // a command runs (it may wait in a dialog or for the adapter)
   bool editing_ = false;  // an editing step runs or its result is drawn
+  bool closeAfterRun_ = false;  // the user closed the window during a transfer and chose to stop it
   std::deque<EditBinding::Step> pendingEdits_;
   std::string focusRequest_;  // the control the core moved the focus to, until it has it
   unsigned shownFreshData_ = 0;            // the core's freshData the tables were last scrolled home for

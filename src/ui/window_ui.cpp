@@ -26,6 +26,13 @@ Answer WindowUiImpl::ShowMessage(std::string_view text, std::string_view caption
   return hooks_.message(*box);
 }
 
+Answer WindowUiImpl::ShowMessageWithDetails(std::string_view text, std::string_view details, std::string_view caption,
+                                            Buttons buttons, Icon icon) {
+  const std::unique_ptr<QMessageBox> box = BuildMessageBox(&window_, text, caption, buttons, icon);
+  box->setInformativeText(QString::fromUtf8(details.data(), static_cast<qsizetype>(details.size())));
+  return hooks_.message(*box);
+}
+
 void WindowUiImpl::GaugeStart(int maximum) {
   cancelRequested_ = false;
   if (onTransferStart_) onTransferStart_();

@@ -23,10 +23,16 @@ class WindowUiImpl final : public WindowUi {
   void SetGauge(QWidget* row, QProgressBar* gauge, std::function<void()> onTransferStart);
 
   Answer ShowMessage(std::string_view text, std::string_view caption, Buttons buttons, Icon icon) override;
+  // The details go to the box's informative text, under its own text.
+  Answer ShowMessageWithDetails(std::string_view text, std::string_view details, std::string_view caption,
+                                Buttons buttons, Icon icon) override;
   void GaugeStart(int maximum) override;
   void GaugeProgress(int position) override;
   void GaugeHide() override;
   void Pump() override;
+  // The window's commands refuse to start while a transfer runs, so a plain wait can keep the
+  // window painting and its cancel button working.
+  void PlainWaitTurn() override { Pump(); }
   bool CancelRequested() override { return cancelRequested_; }
   std::optional<FileChoice> ChooseFileToOpen() override;
   std::optional<FileChoice> ChooseFileToSave(const std::string& proposedName) override;

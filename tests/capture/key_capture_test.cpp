@@ -110,9 +110,21 @@ TEST_F(KeyCaptureTest, AChipCommandStopsARunningCaptureFirst) {
   Document doc;
   doc.selection.type = IntercomType::S20;
   ui.answers = {Answer::Ok};  // the blank chip's integrity question
+  port.ClearWritten();
+  const std::size_t opens = port.Opens();
+  const std::size_t closes = port.Closes();
   EXPECT_EQ(ReadChip(context, ChipKind::DS1996, doc).result, ChipResult::Done);
   EXPECT_FALSE(state.ToolButton5Down);
   EXPECT_FALSE(state.Timer1Enabled);
+  // CmdStop went to the reader's port before the read's first request, and that port was closed
+  // before the read opened it again.
+  const std::vector<sim::WrittenByte> written = port.Written();
+  ASSERT_GE(written.size(), 3u);
+  EXPECT_EQ(written[0], (sim::WrittenByte{CmdStop, true}));
+  EXPECT_EQ(written[1], (sim::WrittenByte{0x00, true}));
+  EXPECT_EQ(written[2], (sim::WrittenByte{CmdReadDS, true}));
+  EXPECT_EQ(port.Closes() - closes, 2u) << "closed by the stop, then at the end of the read";
+  EXPECT_EQ(port.Opens() - opens, 1u);
 }
 
 TEST_F(KeyCaptureTest, PortFailureLeavesTheButtonUp) {

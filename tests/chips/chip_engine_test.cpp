@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <random>
+#include <stdexcept>
 
 #include "keydb/encodings.h"
 #include "sim/simulated_serial_port.h"
@@ -239,6 +240,12 @@ TEST_F(ChipEngineTest, WriteFailuresKeepOrDeleteTheImageAsEachChipDoes) {
     EXPECT_EQ(WriteChip(context, c.chip, doc).result, ChipResult::TransferFailed);
     EXPECT_EQ(LastMessage().text, c.text);
     EXPECT_EQ(LastMessage().caption, "ОШИБКА");
+    const WriteSpec& spec = *WriteSpecOf(c.chip);
+    const std::string partly = "записано " + std::to_string(c.fromBlock) + " из " + std::to_string(spec.blocks) +
+                               " блоков (" + std::to_string(c.fromBlock * spec.blockSize) + " из " +
+                               std::to_string(spec.Size()) + " байт)";
+    EXPECT_NE(LastMessage().details.find(partly), std::string::npos) << LastMessage().details;
+    EXPECT_NE(LastMessage().details.find("порт virtual"), std::string::npos) << "what to check names the port";
     EXPECT_EQ(ImageFileExists(WriteSpecOf(c.chip)->imageFile.data()), c.imageKept);
     EXPECT_FALSE(port.IsOpen());
     // The blocks before the failure stay written.
@@ -302,6 +309,9 @@ TEST_F(ChipEngineTest, CancelStopsBetweenBlocksAndClosesThePort) {
   const auto chip = ChipBytes();
   EXPECT_TRUE(std::equal(image.begin(), image.begin() + 1024, chip.begin())) << "what was written stays";
   EXPECT_EQ(chip[1024], 0x00) << "nothing after the cancel";
+  EXPECT_EQ(LastMessage().text, kWriteCancelled);
+  EXPECT_EQ(LastMessage().icon, Icon::Error);
+  EXPECT_EQ(LastMessage().details, "Микросхема записана не полностью: записано 64 из 128 блоков (1024 из 2048 байт).");
 
   ui.cancel = false;
   ui.cancelAtPosition = 512;
@@ -346,14 +356,83 @@ TEST_F(ChipEngineTest, CopyCancelledAtEitherQuestion) {
   EXPECT_FALSE(port.IsOpen());
 }
 
-TEST_F(ChipEngineTest, CopyRefusesAWrongAcknowledgementFor24CxxToo) {
-  Insert(ChipKind::Chip24C64, std::vector<std::uint8_t>(8192, 0x22));
-  Fault(sim::FaultKind::WrongAck, 4, CmdWrite24C64);
-  ui.answers = {Answer::Ok, Answer::Ok};
-  EXPECT_EQ(CopyChip(context, ChipKind::Chip24C64).result, ChipResult::TransferFailed);
-  EXPECT_EQ(LastMessage().text, kWriteFailed);
-  EXPECT_EQ(LastMessage().caption, "ОШИБКА");
+TEST_F(ChipEngineTest, FailedCopyWriteKeepsTheCopyAndWritesItAgainWithoutTheSource) {
+  std::vector<std::uint8_t> source(8192);
+  for (std::size_t i = 0; i < source.size(); ++i) source[i] = static_cast<std::uint8_t>(i * 5 + 3);
+  Insert(ChipKind::Chip24C64, source);
+  adapter.SetAside(sim::Chip{ChipKind::Chip24C64, std::vector<std::uint8_t>(8192, 0xFF), {}});
+  ui.onMessage = [this](std::string_view text) {
+    if (text == kInsertTarget) {
+      adapter.Swap();
+      Fault(sim::FaultKind::WrongAck, 4, CmdWrite24C64);  // the 24Cxx copies refuse a wrong acknowledgement too
+    }
+    if (text == kRewriteCopy) adapter.ClearFault();
+  };
+  ui.answers = {Answer::Ok, Answer::Ok, Answer::Ok, Answer::Ok, Answer::Ok};
+  const std::size_t readsBefore = adapter.Counters().blocksRead;
+  const ChipOutcome outcome = CopyChip(context, ChipKind::Chip24C64);
+
+  EXPECT_EQ(outcome.result, ChipResult::Done);
+  EXPECT_EQ(ui.Texts(), (std::vector<std::string>{kInsertSource, kInsertTarget, kWriteFailed, kRewriteCopy,
+                                                   kCopyDone}));
+  const testing::ShownMessage& failed = ui.messages[2];
+  EXPECT_EQ(failed.caption, "ОШИБКА");
+  EXPECT_EQ(failed.icon, Icon::Error);
+  EXPECT_NE(failed.details.find("записано 4 из 256 блоков (128 из 8192 байт)"), std::string::npos) << failed.details;
+  EXPECT_NE(failed.details.find((dir / "~dev24cxx.tmp").string()), std::string::npos) << failed.details;
+  EXPECT_NE(failed.details.find("порт virtual"), std::string::npos) << failed.details;
+  EXPECT_EQ(adapter.Counters().blocksRead - readsBefore, 64u) << "the source is read once";
+  EXPECT_EQ(ChipBytes(), source);
   EXPECT_FALSE(ImageFileExists("~dev24cxx.tmp"));
+  EXPECT_FALSE(port.IsOpen());
+}
+
+TEST_F(ChipEngineTest, DeclinedRewriteKeepsTheCopyFile) {
+  Insert(ChipKind::DS1996, std::vector<std::uint8_t>(8192, 0x22));
+  ui.onMessage = [this](std::string_view text) {
+    if (text == kInsertTarget) Fault(sim::FaultKind::Silence, 9, CmdWriteDS);
+  };
+  ui.answers = {Answer::Ok, Answer::Ok, Answer::Ok, Answer::Cancel};
+  const ChipOutcome outcome = CopyChip(context, ChipKind::DS1996);
+  EXPECT_EQ(outcome.result, ChipResult::TransferFailed);
+  ASSERT_TRUE(outcome.written);
+  EXPECT_EQ(outcome.written->blocksWritten, 9);
+  EXPECT_EQ(outcome.keptCopy, dir / "~devDS19xx.tmp");
+  EXPECT_TRUE(ImageFileExists("~devDS19xx.tmp"));
+  EXPECT_EQ(testing::ReadBytes(dir / "~devDS19xx.tmp"), std::vector<std::uint8_t>(8192, 0x22));
+  EXPECT_FALSE(port.IsOpen());
+}
+
+// A Ui whose gauge fails half way, as a full disk or a bug would fail a command.
+class FailingGaugeUi final : public ScriptedUi {
+ public:
+  void GaugeProgress(int position) override {
+    if (position >= 1024) throw std::runtime_error("the gauge failed");
+    ScriptedUi::GaugeProgress(position);
+  }
+};
+
+TEST_F(ChipEngineTest, AnExceptionInACommandLeavesThePortClosedAndTheWindowIdle) {
+  Insert(ChipKind::Chip24C16, std::vector<std::uint8_t>(2048, 0x00));
+  FailingGaugeUi failing;
+  ChipContext failingContext{port, exchange, clock, failing, "virtual", dir.path()};
+  Document doc = Filled(IntercomType::Fim72);
+  EXPECT_THROW(ReadChip(failingContext, ChipKind::Chip24C16, doc), std::runtime_error);
+  EXPECT_FALSE(port.IsOpen());
+  EXPECT_FALSE(failing.gaugeVisible);
+  EXPECT_THROW(WriteChip(failingContext, ChipKind::Chip24C16, doc), std::runtime_error);
+  EXPECT_FALSE(port.IsOpen());
+
+  MainWindowCore core(failing);
+  core.FormCreate();
+  core.CBox2Change(IndexOf(IntercomType::Fim72));
+  core.ANewExecute();
+  const ChipContextFactory factory = [&](Ui& shown) {
+    return ChipContext{port, exchange, clock, shown, "virtual", dir.path()};
+  };
+  EXPECT_THROW(core.WriteChipCommand(ChipKind::Chip24C16, factory), std::runtime_error);
+  EXPECT_FALSE(core.busy) << "the window would refuse every command for good";
+  EXPECT_FALSE(port.IsOpen());
 }
 
 TEST_F(ChipEngineTest, ChipsThatDoNotGoWithTheTypeDoNothing) {

@@ -17,6 +17,7 @@ struct ShownMessage {
   std::string caption;
   Buttons buttons;
   Icon icon;
+  std::string details = {};  // the second part under the text, when the message has one
 };
 
 class ScriptedUi : public WindowUi {
@@ -27,6 +28,12 @@ class ScriptedUi : public WindowUi {
     if (answers.empty()) return buttons == Buttons::Ok ? Answer::Ok : Answer::Cancel;
     const Answer answer = answers.front();
     answers.pop_front();
+    return answer;
+  }
+  Answer ShowMessageWithDetails(std::string_view text, std::string_view details, std::string_view caption,
+                                Buttons buttons, Icon icon) override {
+    const Answer answer = ShowMessage(text, caption, buttons, icon);
+    messages.back().details = std::string(details);
     return answer;
   }
   void GaugeStart(int maximum) override {

@@ -3,6 +3,9 @@
 // swap the chips in the adapter's panel while the window waits.
 
 #include <QProgressBar>
+#include <QPushButton>
+#include <QTimer>
+#include <chrono>
 #include <QStackedWidget>
 
 #include "form_fixture.h"
@@ -10,6 +13,7 @@
 #include "layouts/layouts.h"
 #include "menu_expectations.h"
 #include "sim/virtual_adapter.h"
+#include "support/silent_line.h"
 #include "ui/grid_view.h"
 #include "ui/port_menu.h"
 #include "ui/virtual_adapter_panel.h"
@@ -134,6 +138,47 @@ TEST_F(ChipCommands, CopyingWritesTheSourceOntoTheChipSwappedInAtThePrompt) {
   EXPECT_EQ(form.Adapter().InsertedChip()->bytes, source.bytes);
   ASSERT_TRUE(form.Adapter().AsideChip().has_value());
   EXPECT_EQ(form.Adapter().AsideChip()->bytes, source.bytes);
+}
+
+TEST_F(ChipCommands, CancelDuringASilentReadBringsTheWindowBackAtOnce) {
+  kesta::testing::SilentLine line;
+  ports = {{line.Device(), ""}};
+  TForm1& form = Form();
+  form.show();
+  auto* cancel = dynamic_cast<QPushButton*>(form.findChild<QPushButton*>(QStringLiteral("CancelTransfer")));
+  ASSERT_NE(cancel, nullptr);
+  std::chrono::steady_clock::time_point clicked;
+  bool gaugeWasShown = false;
+  QTimer::singleShot(600, &form, [&] {
+    gaugeWasShown = cancel->isVisible();
+    clicked = std::chrono::steady_clock::now();
+    QTest::mouseClick(cancel, Qt::LeftButton);
+  });
+  form.Menu().N24c162->trigger();  // the first block alone would wait 78 s for its answer
+  const auto back = std::chrono::steady_clock::now();
+  EXPECT_TRUE(gaugeWasShown);
+  EXPECT_LT(back - clicked, std::chrono::seconds(1));
+  EXPECT_TRUE(dialogs.boxes.empty()) << "a cancel is no adapter error: " << dialogs.BoxTexts().join("; ").toStdString();
+  EXPECT_FALSE(form.Core().busy);
+  EXPECT_FALSE(Control<QProgressBar>("CGauge1")->isVisible());
+  EXPECT_TRUE(form.Menu().N24c162->isEnabled());
+  EXPECT_FALSE(std::filesystem::exists(dir / "~dev24c16.tmp"));
+}
+
+TEST_F(ChipCommands, ClosingTheWindowDuringATransferAsksThenStopsAndCloses) {
+  kesta::testing::SilentLine line;
+  ports = {{line.Device(), ""}};
+  TForm1& form = Form();
+  form.show();
+  dialogs.answers = {Answer::No, Answer::Yes};
+  QTimer::singleShot(300, &form, [&] { form.close(); });
+  QTimer::singleShot(600, &form, [&] { form.close(); });
+  form.Menu().N24c162->trigger();
+  ASSERT_EQ(dialogs.boxes.size(), 2u) << dialogs.BoxTexts().join("; ").toStdString();
+  EXPECT_EQ(dialogs.boxes[0].text, QString::fromUtf8("Идёт обмен с адаптером. Прервать его и закрыть программу?"));
+  EXPECT_EQ(dialogs.boxes[1].text, dialogs.boxes[0].text) << "No went on with the transfer";
+  EXPECT_FALSE(form.isVisible());
+  EXPECT_FALSE(form.Core().busy);
 }
 
 TEST_F(ChipCommands, AMissingSerialPortShowsItsMessageAndClosesTheWindow) {

@@ -4,13 +4,16 @@
 
 #include "ui/key_readers.h"
 
+#include <QStatusBar>
 #include <QTimer>
+#include <chrono>
 
 #include "form_fixture.h"
 #include "keydb/encodings.h"
 #include "sim/simulated_serial_port.h"
 #include "sim/virtual_adapter.h"
 #include "support/scripted_ui.h"
+#include "support/silent_line.h"
 #include "ui/grid_view.h"
 #include "ui/port_menu.h"
 #include "ui/virtual_adapter_panel.h"
@@ -20,6 +23,12 @@ namespace {
 
 class KeyReadersTest : public FormTest {
  protected:
+  // One tick of Timer1: the poll runs on the exchange thread, the window goes on meanwhile.
+  void Tick() {
+    Form().Timer1Timer();
+    EXPECT_TRUE(QTest::qWaitFor([this] { return !Form().Readers().PollRunning(); }, 5000));
+  }
+
   // Type 0 on the virtual adapter, the cursor on the first key cell of apartment 0.
   GridView* Type0OnTheVirtualAdapter() {
     TForm1& form = Form();
@@ -44,11 +53,11 @@ TEST_F(KeyReadersTest, ATouchedKeyLandsInTheCurrentCellAtTheNextTickAndOnlyOnce)
   EXPECT_TRUE(form.Readers().Timer1().isActive());
   EXPECT_EQ(form.Readers().Timer1().interval(), 500);
 
-  form.Timer1Timer();  // nothing touched yet
+  Tick();  // nothing touched yet
   EXPECT_EQ(form.Core().doc.db.KeyTable[0], kEmptySlot);
 
   form.Adapter().TouchKey({0x0C, 0x0B, 0x0A});
-  form.Timer1Timer();
+  Tick();
   EXPECT_EQ(form.Core().doc.db.KeyTable[0], 0xFF0A0B0Cu);
   EXPECT_EQ(grid->Model().index(0, 1).data().toString(), QStringLiteral("0A 0B 0C"));
   EXPECT_EQ(grid->currentIndex(), grid->Model().index(0, 2)) << "the cursor moves on";
@@ -56,7 +65,7 @@ TEST_F(KeyReadersTest, ATouchedKeyLandsInTheCurrentCellAtTheNextTickAndOnlyOnce)
 
   form.Core().DataModified = false;
   form.Adapter().TouchKey({0x0C, 0x0B, 0x0A});
-  form.Timer1Timer();
+  Tick();
   EXPECT_EQ(form.Core().doc.db.KeyTable[1], kEmptySlot);
   EXPECT_EQ(grid->currentIndex(), grid->Model().index(0, 2));
   EXPECT_FALSE(form.Core().DataModified);
@@ -77,7 +86,7 @@ TEST_F(KeyReadersTest, WithTheSoundOnAPlacedKeyAndARefusedOneSound) {
   form.Tools().ToolButton5->trigger();
   for (int i = 0; i < 2; ++i) {
     form.Adapter().TouchKey({0x01, 0x02, 0x03});
-    form.Timer1Timer();
+    Tick();
   }
   EXPECT_EQ(sounds->played, (std::vector<Sound>{Sound::Ok, Sound::Error}));
 }
@@ -99,7 +108,7 @@ TEST_F(KeyReadersTest, RfidCardsArePlacedToo) {
   EXPECT_TRUE(form.Tools().ToolButton6->isChecked());
   EXPECT_TRUE(form.Adapter().RfidOn());
   ASSERT_TRUE(form.Adapter().PresentCard({0x21, 0x22, 0x23}));
-  form.Timer1Timer();
+  Tick();
   EXPECT_EQ(form.Core().doc.db.KeyTable[0], 0xFF232221u);
   form.Tools().ToolButton6->trigger();
   EXPECT_FALSE(form.Adapter().RfidOn()) << "switching off stops the reader";
@@ -115,6 +124,51 @@ TEST_F(KeyReadersTest, AChipCommandStopsTheRunningCapture) {
   EXPECT_FALSE(form.Tools().ToolButton5->isChecked());
   EXPECT_FALSE(form.Core().capture.Timer1Enabled);
   EXPECT_FALSE(form.Readers().Timer1().isActive());
+}
+
+TEST_F(KeyReadersTest, UnansweredPollsSayInTheStatusBarThatTheAdapterIsSilent) {
+  TForm1& form = Form();
+  Type0OnTheVirtualAdapter();
+  form.Tools().ToolButton5->trigger();
+  // No key on the reader: the polls get no answer, but the adapter answers its check.
+  for (int i = 0; i < 8; ++i) Tick();
+  EXPECT_TRUE(form.statusBar()->currentMessage().isEmpty()) << form.statusBar()->currentMessage().toStdString();
+
+  sim::AdapterFault silence;
+  silence.kind = sim::FaultKind::Silence;
+  form.Adapter().SetFault(silence);
+  for (int i = 0; i < kSilentPollsBeforeCheck + 1; ++i) Tick();
+  const QString message = form.statusBar()->currentMessage();
+  EXPECT_TRUE(message.startsWith(QString::fromUtf8("Адаптер не отвечает на порту virtual."))) << message.toStdString();
+
+  form.Adapter().ClearFault();
+  form.Adapter().TouchKey({0x0C, 0x0B, 0x0A});
+  Tick();
+  EXPECT_TRUE(form.statusBar()->currentMessage().isEmpty()) << "an answer clears it";
+  EXPECT_EQ(form.Core().doc.db.KeyTable[0], 0xFF0A0B0Cu);
+}
+
+TEST_F(KeyReadersTest, APollOnAPortNobodyServesLeavesTheWindowFree) {
+  kesta::testing::SilentLine line;
+  ports = {{line.Device(), ""}};
+  TForm1& form = Form();
+  NewOfType(0);
+  form.Tools().ToolButton5->trigger();
+  ASSERT_TRUE(form.Core().capture.ToolButton5Down);
+  const auto start = std::chrono::steady_clock::now();
+  form.Timer1Timer();  // the answer would take 3.2 s to time out
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(500)) << "the window waited";
+  EXPECT_TRUE(form.Readers().PollRunning());
+  form.Core().doc.db.CodeTable[0] = 0x1111;
+  form.Menu().ANew->trigger();  // a command of the window runs meanwhile
+  EXPECT_NE(form.Core().doc.db.CodeTable[0], 0x1111) << "New did not run";
+
+  form.Core().DataModified = false;
+  const auto closing = std::chrono::steady_clock::now();
+  EXPECT_TRUE(form.close());
+  EXPECT_LT(std::chrono::steady_clock::now() - closing, std::chrono::seconds(1)) << "the poll was cancelled";
+  EXPECT_FALSE(form.Readers().PollRunning());
+  EXPECT_FALSE(form.Core().capture.Timer1Enabled);
 }
 
 TEST_F(KeyReadersTest, ClosingTheWindowStopsTheTimer) {
