@@ -3,10 +3,6 @@
 // click into a password field starts typing at its first position, the adapter is found on its
 // port, and the virtual adapter's panel stands beside the window.
 
-#include <fcntl.h>
-#include <stdlib.h>
-#include <unistd.h>
-
 #include <QApplication>
 #include <QGroupBox>
 #include <QMenuBar>
@@ -21,6 +17,7 @@
 #include "form_fixture.h"
 #include "platform/port_settings.h"
 #include "sim/sim_process.h"
+#include "support/silent_line.h"
 #include "ui/about_box.h"
 #include "ui/grid_view.h"
 #include "ui/masked_edit.h"
@@ -266,24 +263,10 @@ TEST_F(WindowHabits, QtsOwnTextsAreRussian) {
   EXPECT_EQ(translator.translate("QFileDialog", "Look in:"), QString::fromUtf8("Перейти к:"));
 }
 
-// A pseudo-terminal whose other end nobody answers: a serial port without the adapter.
-class SilentPort {
- public:
-  SilentPort() : master_(posix_openpt(O_RDWR | O_NOCTTY)) {
-    if (master_ >= 0 && grantpt(master_) == 0 && unlockpt(master_) == 0) device_ = ptsname(master_);
-  }
-  ~SilentPort() {
-    if (master_ >= 0) close(master_);
-  }
-  const std::string& Device() const { return device_; }
-
- private:
-  int master_;
-  std::string device_;
-};
+using kesta::testing::SilentLine;
 
 TEST_F(WindowHabits, FindAdapterTriesEachPortAndChoosesTheOneThatAnswers) {
-  SilentPort silent;
+  SilentLine silent;
   ASSERT_FALSE(silent.Device().empty());
   sim::testing::SimProcess sim({"--chip", "24c16", "--fast"});
   ASSERT_TRUE(sim.Started());
@@ -301,7 +284,7 @@ TEST_F(WindowHabits, FindAdapterTriesEachPortAndChoosesTheOneThatAnswers) {
 }
 
 TEST_F(WindowHabits, FindAdapterSaysSoWhenNoPortAnswers) {
-  SilentPort silent;
+  SilentLine silent;
   ports = {{silent.Device(), ""}};
   probeAdapter = ProbeSerialAdapter;
   TForm1& form = Form();
