@@ -27,5 +27,24 @@ if ((${#missing[@]})); then
   sudo_cmd=()
   [[ $(id -u) -eq 0 ]] || sudo_cmd=(sudo)
   "${sudo_cmd[@]}" apt-get update -qq
+  updated=1
   DEBIAN_FRONTEND=noninteractive "${sudo_cmd[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"
+fi
+
+# The Windows stage of the tests (scripts/windows_tests.sh): the MinGW-w64 cross-compiler, Wine
+# and GoogleTest's source. Not every machine can install them (Wine wants i386 multiarch on
+# some); without them that stage is skipped, so a failure here is only reported.
+windows_packages=(g++-mingw-w64-x86-64-posix wine64 wine googletest)
+windows_missing=()
+for p in "${windows_packages[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || windows_missing+=("$p")
+done
+if ((${#windows_missing[@]})); then
+  echo "Installing for the Windows stage: ${windows_missing[*]}"
+  sudo_cmd=()
+  [[ $(id -u) -eq 0 ]] || sudo_cmd=(sudo)
+  [[ -n ${updated:-} ]] || "${sudo_cmd[@]}" apt-get update -qq || true
+  if ! DEBIAN_FRONTEND=noninteractive "${sudo_cmd[@]}" apt-get install -y -qq --no-install-recommends "${windows_missing[@]}"; then
+    echo "Could not install ${windows_missing[*]}: the Windows stage of the tests will be skipped."
+  fi
 fi

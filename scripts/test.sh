@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Builds and runs every test: the optimised test build, then the sanitizer build.
+# Builds and runs every test: the optimised test build, then the sanitizer build, then the
+# Windows cross-build under Wine where its packages are installed.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/setup.sh
@@ -13,3 +14,5 @@ for preset in test asan; do
   cmake --build --preset "$preset" -j "$jobs"
   ctest --preset "$preset" -j "$jobs"
 done
+
+scripts/windows_tests.sh

@@ -1,8 +1,11 @@
 #include "app/main_window_core.h"
 
+#include "edit/field_editor.h"
+#include "edit/grid_editor.h"
 #include "layouts/type_table.h"
 #include "report/fill_codes.h"
 #include "report/report.h"
+#include "document/utf8_path.h"
 
 namespace kesta {
 namespace {
@@ -22,7 +25,87 @@ bool MainWindowCore::FormClose() {
   return true;
 }
 
+void MainWindowCore::MarkUnchanged() {
+  unchanged_ = doc.db;
+  DataModified = false;
+}
+
+void MainWindowCore::RefreshModified() { DataModified = !SameData(doc.db, unchanged_); }
+
+std::string MainWindowCore::ShownCaption() const { return DataModified ? caption + " *" : caption; }
+
+void MainWindowCore::RecordChange(ViewState before) {
+  if (!SameData(before.db, doc.db)) history.Record(std::move(before));
+  RefreshModified();
+}
+
+void MainWindowCore::ApplyEdit(const std::function<void(const EditContext&)>& step) {
+  ViewState before = CaptureView(doc);
+  // Digits typed over a whole value store it at every key: one entry of a field is one step.
+  const std::string field = FieldRulesOf(doc.form.focus) ? doc.form.focus : std::string();
+  const bool entryBefore = !field.empty() && editor.FieldEdited[field];
+  step(MakeEditContext());
+  const bool entryAfter = !field.empty() && editor.FieldEdited[field];
+  if (!SameData(before.db, doc.db))
+    history.Record(std::move(before), entryBefore || entryAfter ? field : std::string(), entryBefore);
+  RefreshModified();
+}
+
+void MainWindowCore::RestoreView(const ViewState& view) {
+  doc.db = view.db;
+  doc.selection = view.selection;
+  selector = view.selection.type;
+  doc.form.activePage = view.activePage;
+  doc.form.pagesVisible = view.pagesVisible;
+  editor.DropEntries();
+  if (view.pagesVisible) PageControl1Change();
+  RestoreCursors(view, doc.form);
+  RefreshModified();
+}
+
+void MainWindowCore::Undo() {
+  if (busy) return;
+  if (auto previous = history.Undo(CaptureView(doc))) RestoreView(*previous);
+}
+
+void MainWindowCore::Redo() {
+  if (busy) return;
+  if (auto next = history.Redo(CaptureView(doc))) RestoreView(*next);
+}
+
+std::vector<KeyPlace> MainWindowCore::FindShownKey(KeyBytes key) const {
+  if (!doc.form.pagesVisible) return {};
+  return FindKey(doc.db, doc.selection.type, doc.selection.s20OnDs1995, key);
+}
+
+void MainWindowCore::ShowPlace(const KeyPlace& place) {
+  switch (place.kind) {
+    case KeyPlaceKind::TableCell:
+      if (const GridRules* rules = GridRulesOf(place.grid->name)) {
+        // Through the selection rules, so that an entry in progress is dropped as on a click.
+        GridSelectCell(MakeEditContext(), *rules, place.cell);
+        GridModel& grid = doc.form.*place.grid->grid;
+        grid.cursorColumn = place.cell.column;
+        grid.cursorRow = place.cell.row;
+        doc.form.focus = std::string(place.grid->name);
+      }
+      break;
+    case KeyPlaceKind::MasterKey:
+      doc.form.focus = doc.selection.type == IntercomType::Tev50 ? "Edit2" : "Edit3";
+      break;
+    case KeyPlaceKind::GuardKey:
+    case KeyPlaceKind::SystemKey: {
+      GridModel& grid = doc.form.*place.specialGrid->grid;
+      grid.cursorColumn = 1;
+      grid.cursorRow = place.cell.row;
+      doc.form.focus = std::string(place.specialGrid->name);
+      break;
+    }
+  }
+}
+
 bool MainWindowCore::AskSaveModified() {
+  RefreshModified();
   if (!DataModified) return true;
   switch (ui_.ShowMessage(kSaveQuestion, kMessageCaption, Buttons::YesNoCancel, Icon::None)) {
     case Answer::Yes:
@@ -53,6 +136,9 @@ void MainWindowCore::CBox2Change(int index) {
   ApplyTypeChange(menu, *selector);
   doc.form.pagesVisible = false;
   SetTypeName(doc.db, SelectorText(*selector));
+  editor.DropEntries();
+  history.Clear();
+  MarkUnchanged();
 }
 
 void MainWindowCore::ShowTypePage() {
@@ -76,8 +162,11 @@ void MainWindowCore::ANewExecute() {
   ResetToDefaults(doc.db, *selector);
   doc.form.activePage = PageOf(*selector);
   doc.form.pagesVisible = true;
+  editor.DropEntries();
   PageControl1Change();
   ApplyNew(menu, *selector);
+  history.Clear();
+  MarkUnchanged();
   ++freshData;
 }
 
@@ -125,12 +214,15 @@ void MainWindowCore::MFile_OpenClick() {
     doc.form.activePage = PageOf(*selector);
     fileFormat_ = FileFormat::DataFile;
   }
-  CurrentFileName = choice->path.string();
+  CurrentFileName = Utf8OfPath(choice->path);
   FileOpened = true;
   caption += "   " + CurrentFileName;
   doc.form.pagesVisible = true;
+  editor.DropEntries();
   PageControl1Change();
   menu.ToolButton5 = menu.ToolButton6 = true;
+  history.Clear();
+  MarkUnchanged();
   recentFiles.Add(CurrentFileName);
   ++freshData;
 }
@@ -165,7 +257,7 @@ bool MainWindowCore::WriteCurrentFile(FileFormat format) {
 bool MainWindowCore::Save(bool chooseName) {
   if (FileOpened && !chooseName) {
     if (!WriteCurrentFile(fileFormat_)) return false;
-    DataModified = false;
+    MarkUnchanged();
     return true;
   }
   std::optional<FileChoice> choice;
@@ -177,13 +269,13 @@ bool MainWindowCore::Save(bool chooseName) {
     if (ui_.ShowMessage(kOverwriteQuestion, "", Buttons::YesNo, Icon::None) == Answer::Yes) break;
   }
   const std::string previousName = CurrentFileName;
-  CurrentFileName = choice->path.string();
+  CurrentFileName = Utf8OfPath(choice->path);
   const FileFormat format = SavedFilterIndex == 2 ? FileFormat::RawImage : FileFormat::DataFile;
   if (!WriteCurrentFile(format)) {
     CurrentFileName = previousName;
     return false;
   }
-  DataModified = false;
+  MarkUnchanged();
   caption += "   " + CurrentFileName;
   FileOpened = true;
   fileFormat_ = format;
@@ -196,9 +288,11 @@ void MainWindowCore::ASaveExecute() { Save(false); }
 void MainWindowCore::ASaveAsExecute() { Save(true); }
 
 void MainWindowCore::Convert(Conversion conversion) {
+  ViewState before = CaptureView(doc);
+  editor.DropEntries();
   const ConversionResult result = ConvertDocument(doc, conversion);
   selector = doc.selection.type;
-  if (result.dataChanged) DataModified = true;
+  RecordChange(std::move(before));
   if (!result.relabelled) return;
   menu.MCmd_Write = true;
   menu.MFile_Save = true;
@@ -219,7 +313,20 @@ void MainWindowCore::N4Click() {
 
 void MainWindowCore::N5Click() {
   if (!selector) return;
-  if (FillIndividualCodes(doc.db, doc.form, *selector, MakeRandomDraw(std::nullopt))) DataModified = true;
+  const std::optional<int> apartments = FilledApartments(*selector);
+  if (!apartments) return;
+  int written = 0;
+  for (int i = 0; i < *apartments; ++i) written += doc.db.CodeTable[static_cast<std::size_t>(i)] != kEmptyCode;
+  // Codes already written are lost to the fill: the user says so first.
+  if (written > 0 &&
+      ui_.ShowMessage(std::string(kFillCodesQuestion) + std::to_string(written) + " из " +
+                          std::to_string(*apartments) + ". Продолжить?",
+                      kMessageCaption, Buttons::YesNo, Icon::None) != Answer::Yes)
+    return;
+  ViewState before = CaptureView(doc);
+  editor.DropEntries();
+  FillIndividualCodes(doc.db, doc.form, *selector, MakeRandomDraw(std::nullopt));
+  RecordChange(std::move(before));
 }
 
 EditContext MainWindowCore::MakeEditContext() {
@@ -239,13 +346,21 @@ void MainWindowCore::ReadChipCommand(ChipKind chip, const ChipContextFactory& fa
   FileOpened = false;
   caption = CaptionText;
   ChipContext context = MakeChipContext(factory);
+  // A read over shown data is one step to undo; the first data of a type are not.
+  const bool dataShown = doc.form.pagesVisible;
+  ViewState before = CaptureView(doc);
   const ChipOutcome outcome = WhileBusy([&] { return ReadChip(context, chip, doc); });
   LoadRejected = outcome.result == ChipResult::Rejected;
   switch (outcome.result) {
     case ChipResult::Done:
       ApplyShownType(menu, doc.selection.type, doc.selection.s20OnDs1995);
       menu.Conversions = true;
-      if (outcome.dataModified) DataModified = true;
+      editor.DropEntries();
+      if (dataShown)
+        RecordChange(std::move(before));
+      else
+        history.Clear();
+      MarkUnchanged();
       ++freshData;
       break;
     case ChipResult::Rejected:
@@ -257,6 +372,7 @@ void MainWindowCore::ReadChipCommand(ChipKind chip, const ChipContextFactory& fa
     default:
       break;
   }
+  RefreshModified();
 }
 
 void MainWindowCore::WriteChipCommand(ChipKind chip, const ChipContextFactory& factory) {

@@ -9,6 +9,8 @@
 #include <string>
 #include <utility>
 
+#include "app/undo_history.h"
+#include "capture/find_key.h"
 #include "document/data_files.h"
 #include "document/document.h"
 #include "app/menu_state.h"
@@ -23,6 +25,8 @@ namespace kesta {
 inline constexpr const char* kDesignCaption = "Программа  \"KESTA_PX\"";
 inline constexpr const char* CaptionText = "Программа\"KESTA_PX\"";
 inline constexpr const char* kSaveQuestion = "Данные были изменены. Сохранить?";
+// "Заполнить инд.коды" over codes already written asks first; the counts follow the text.
+inline constexpr const char* kFillCodesQuestion = "Будут перезаписаны индивидуальные коды: ";
 inline constexpr const char* kOverwriteQuestion = "Файл с таким именем уже существует. Перезаписать?";
 inline constexpr const char* kDamagedQuestion = "Данные повреждены, всё равно открыть?";
 inline constexpr const char* kOpenDialogTitle = "Открыть файл для записи в программатор";
@@ -76,6 +80,27 @@ class MainWindowCore {
   // "Данные были изменены. Сохранить?": true to go on, false when cancelled.
   bool AskSaveModified();
 
+  // The data count as changed exactly when the record differs from the state last created,
+  // opened, read from a chip or saved (or taken on by a type change): DataModified, the prompt and
+  // the caption's mark follow that comparison.
+  void RefreshModified();
+  // The caption with the mark of changed data.
+  std::string ShownCaption() const;
+
+  // One editing step of the pages (typing, Delete, a switch, a spin box, a placed key); when it
+  // changed the record it becomes one step to undo.
+  void ApplyEdit(const std::function<void(const EditContext&)>& step);
+  // Undo and redo: the record as it was, its page shown again with the cursor where it was.
+  void Undo();
+  void Redo();
+  bool CanUndo() const { return !busy && history.CanUndo(); }
+  bool CanRedo() const { return !busy && history.CanRedo(); }
+
+  // Find a key: every place of the shown data that holds it; ShowPlace moves the cursor (and the
+  // focus) there.
+  std::vector<KeyPlace> FindShownKey(KeyBytes key) const;
+  void ShowPlace(const KeyPlace& place);
+
   // State the window draws.
   Document doc;
   MenuState menu = StartMenuState();
@@ -109,12 +134,18 @@ class MainWindowCore {
   RecentFiles recentFiles;
   // Counts New, Open and chip reads: fresh data show their tables from the top-left cell.
   unsigned freshData = 0;
+  UndoHistory history;
 
   // The close request of a port or file failure, taken once.
   bool TakeCloseRequest() { return std::exchange(closeRequested, false); }
 
  private:
   void ShowTypePage();
+  // The shown data are now the unchanged state (New, Open, a read, a save, a type change).
+  void MarkUnchanged();
+  // A command changed the data from `before`: one step to undo when the record differs.
+  void RecordChange(ViewState before);
+  void RestoreView(const ViewState& view);
   // Writes the data to CurrentFileName in `format`; false (reported) when that failed.
   bool WriteCurrentFile(FileFormat format);
   bool Save(bool chooseName);
@@ -134,6 +165,7 @@ class MainWindowCore {
   WindowUi& ui_;
   FileFormat fileFormat_ = FileFormat::DataFile;
   std::optional<FileChoice> recentChoice_;  // the file OpenRecent opens in place of the dialog
+  KeyDatabase unchanged_;  // all zero, as the record starts
 };
 
 }  // namespace kesta

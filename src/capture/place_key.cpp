@@ -1,7 +1,27 @@
 #include "capture/place_key.h"
 
+#include "capture/find_key.h"
+
 namespace kesta {
 namespace {
+
+// The status bar's word on a placed or refused key, sound or no sound.
+void Say(const EditContext& context, KeyBytes key, const std::string& what) {
+  context.state.status = "Ключ " + KeyBytesText(key) + " " + what;
+}
+
+void SayStored(const EditContext& context, KeyBytes key, const KeyPlace& place) {
+  Say(context, key, "записан: " + KeyPlaceText(place));
+}
+
+void SayDuplicate(const EditContext& context, KeyBytes key) {
+  if (SlotOfKey(key) == kEmptySlot) {
+    Say(context, key, "не записан: это знак пустого места");
+    return;
+  }
+  const auto places = FindKey(context.db, context.type, context.s20OnDs1995, key);
+  Say(context, key, places.empty() ? "уже записан" : "уже записан: " + KeyPlaceText(places.front()));
+}
 
 // How one type's table takes keys.
 struct KeyTable {
@@ -56,7 +76,10 @@ Placement PlaceInTable(const EditContext& context, const KeyTable& table, KeyByt
   GridModel& grid = context.form.*geometry.grid;
   if (!table.modifiedOnlyAtKeyCell) context.dataModified = true;
   const auto slot = grid.RowCount() > 0 ? SlotOfCell(geometry, {grid.cursorColumn, grid.cursorRow}) : std::nullopt;
-  if (!slot || *slot >= table.slots) return Placement::NotAKeyCell;
+  if (!slot || *slot >= table.slots) {
+    Say(context, key, kNotAtKeyCell);
+    return Placement::NotAKeyCell;
+  }
   context.dataModified = true;
 
   const int s = *slot;
@@ -66,6 +89,7 @@ Placement PlaceInTable(const EditContext& context, const KeyTable& table, KeyByt
     CountKey(context, table.slots);
     if (!(table.stayAfterLastSlot && s == last)) MoveTo(grid, CellOfSlot(geometry, s == last ? 0 : s + 1));
     context.Sound(Sound::Ok);
+    SayStored(context, key, TablePlace(geometry, s));
     return Placement::AtCursor;
   }
   int free = -1;
@@ -75,7 +99,10 @@ Placement PlaceInTable(const EditContext& context, const KeyTable& table, KeyByt
       break;
     }
   }
-  if (free < 0) return Placement::TableFull;
+  if (free < 0) {
+    Say(context, key, kTableFull);
+    return Placement::TableFull;
+  }
   MoveTo(grid, CellOfSlot(geometry, free));
   Store(context, geometry, free, key);
   CountKey(context, table.slots);
@@ -84,6 +111,8 @@ Placement PlaceInTable(const EditContext& context, const KeyTable& table, KeyByt
   else if (free + 1 < table.moveLimit)
     MoveTo(grid, CellOfSlot(geometry, free + 1));
   context.Sound(table.firstFreeSound);
+  SayStored(context, key, TablePlace(geometry, free));
+  context.state.status += kCursorCellTaken;
   return Placement::FirstFree;
 }
 
@@ -97,15 +126,21 @@ Placement PlaceSingle(const EditContext& context, std::uint32_t& field, KeyBytes
 
 Placement PlaceSpecialRow(const EditContext& context, const SpecialKeyGrid& geometry, KeyBytes key) {
   GridModel& grid = context.form.*geometry.grid;
-  if (grid.RowCount() == 0) return Placement::NotAKeyCell;
   const int row = grid.cursorRow;
-  if (row < 1 || row > geometry.rows) return Placement::NotAKeyCell;
+  if (grid.RowCount() == 0 || row < 1 || row > geometry.rows) {
+    Say(context, key, kNotAtKeyCell);
+    return Placement::NotAKeyCell;
+  }
   std::uint32_t& slot = context.db.SpecialKeys[static_cast<std::size_t>(row - 1)];
   slot = kEmptySlot;
   PlaceSingle(context, slot, key);
   grid.SetCell(1, row, KeyText(slot));
   grid.cursorColumn = 1;
   grid.cursorRow = row == geometry.rows ? 1 : row + 1;
+  KeyPlace place;
+  place.kind = &geometry == &kSGrid3 ? KeyPlaceKind::GuardKey : KeyPlaceKind::SystemKey;
+  place.keyNumber = row;
+  SayStored(context, key, place);
   return Placement::SingleField;
 }
 
@@ -123,20 +158,30 @@ Placement PlaceType6(const EditContext& context, KeyBytes key) {
   context.dataModified = true;
   GridModel& grid = context.form.SGrid9;
   const auto slot = grid.RowCount() > 0 ? SlotOfCell(kSGrid9, {grid.cursorColumn, grid.cursorRow}) : std::nullopt;
-  if (!slot) return Placement::NotAKeyCell;
+  if (!slot) {
+    Say(context, key, kNotAtKeyCell);
+    return Placement::NotAKeyCell;
+  }
   if (context.db.KeyTable[static_cast<std::size_t>(*slot)] == kEmptySlot) {
     Store(context, kSGrid9, *slot, key);
     CountKey(context, 2400);
     StepType6(grid);
     context.Sound(Sound::Ok);
+    SayStored(context, key, TablePlace(kSGrid9, *slot));
     return Placement::AtCursor;
   }
   const auto cell = FindFreeKeyCell(grid);
-  if (!cell) return Placement::TableFull;
-  Store(context, kSGrid9, *SlotOfCell(kSGrid9, *cell), key);
+  if (!cell) {
+    Say(context, key, kTableFull);
+    return Placement::TableFull;
+  }
+  const int free = *SlotOfCell(kSGrid9, *cell);
+  Store(context, kSGrid9, free, key);
   CountKey(context, 2400);
   context.Sound(Sound::Ok);
   StepType6(grid);
+  SayStored(context, key, TablePlace(kSGrid9, free));
+  context.state.status += kCursorCellTaken;
   return Placement::FirstFree;
 }
 
@@ -165,6 +210,7 @@ Placement PlaceKey(const EditContext& context, KeyBytes key) {
   auto duplicateIn = [&](const KeyTable& table) {
     if (!IsDuplicate(context, table, slot)) return false;
     context.Sound(Sound::Error);
+    SayDuplicate(context, key);
     return true;
   };
   switch (context.type) {
@@ -180,22 +226,28 @@ Placement PlaceKey(const EditContext& context, KeyBytes key) {
         case 2: {
           const Placement placed = PlaceSingle(context, context.db.MasterKey, key);
           context.form.Edit2.text = KeyText(context.db.MasterKey);
+          SayStored(context, key, KeyPlace{KeyPlaceKind::MasterKey});
           return placed;
         }
         case 3:
           return PlaceSpecialRow(context, kSGrid3, key);
         default:
           context.dataModified = true;
+          Say(context, key, kNotAtKeyCell);
           return Placement::NotAKeyCell;
       }
     case IntercomType::Fim84:
       if (duplicateIn(kType3)) return Placement::Duplicate;
       if (context.state.Type3CaptureTarget == 0) return PlaceInTable(context, kType3, key);
       context.dataModified = true;
-      if (context.state.Type3CaptureTarget != 1) return Placement::NotAKeyCell;
+      if (context.state.Type3CaptureTarget != 1) {
+        Say(context, key, kNotAtKeyCell);
+        return Placement::NotAKeyCell;
+      }
       {
         const Placement placed = PlaceSingle(context, context.db.MasterKey, key);
         context.form.Edit3.text = KeyText(context.db.MasterKey);
+        SayStored(context, key, KeyPlace{KeyPlaceKind::MasterKey});
         return placed;
       }
     case IntercomType::Fim86:
@@ -212,6 +264,7 @@ Placement PlaceKey(const EditContext& context, KeyBytes key) {
       if (context.state.CaptureTarget == 1) return PlaceType6(context, key);
       if (context.state.CaptureTarget == 2) return PlaceSpecialRow(context, kSGrid10, key);
       context.dataModified = true;
+      Say(context, key, kNotAtKeyCell);
       return Placement::NotAKeyCell;
     }
   }

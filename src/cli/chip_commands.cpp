@@ -8,7 +8,7 @@
 #include "cli/cli_common.h"
 #include "cli/terminal_ui.h"
 #include "link/open_port.h"
-#include "link/posix_serial_port.h"
+#include "link/system_serial_port.h"
 #include "platform/port_settings.h"
 #include "platform/serial_ports.h"
 
@@ -26,7 +26,7 @@ std::chrono::microseconds UnitDelay() {
 }
 
 struct Adapter {
-  PosixSerialPort port;
+  SystemSerialPort port;
   RealPauseClock clock{UnitDelay()};
   MyThreadCOM exchange{port, clock};
 };
@@ -102,7 +102,7 @@ int CommandRead(const std::vector<std::string>& words, std::ostream& err) {
   if (!options.type) Fail(kUsage, "не указан тип домофона (--type)");
   const ChipKind chip = ChipOf(args);
   const std::string port = PortOf(args);
-  FormatOf(args.positional[0]);
+  FormatOf(FileArg(args.positional[0]));
 
   TerminalUi ui(err, std::cin, "Чтение " + std::string(ChipName(chip)));
   ui.continueOnIntegrityError = options.continueOnIntegrityError;
@@ -112,7 +112,7 @@ int CommandRead(const std::vector<std::string>& words, std::ostream& err) {
   Document doc;
   doc.selection.type = *options.type;
   const int status = StatusOf(ReadChip(context, chip, doc).result, ui, port);
-  SaveOutput(doc, args.positional[0]);
+  SaveOutput(doc, FileArg(args.positional[0]));
   return status;
 }
 
@@ -122,7 +122,7 @@ int CommandWrite(const std::vector<std::string>& words, std::ostream& err) {
   const InputOptions options = ReadInputOptions(args);
   const ChipKind chip = ChipOf(args);
   const std::string port = PortOf(args);
-  Document doc = OpenInput(args.positional[0], options, err);
+  Document doc = OpenInput(FileArg(args.positional[0]), options, err);
 
   TerminalUi ui(err, std::cin, "Запись " + std::string(ChipName(chip)));
   Adapter adapter;

@@ -6,6 +6,7 @@
 #include <ostream>
 
 #include "cli/chip_commands.h"
+#include "capture/find_key.h"
 #include "cli/cli_common.h"
 #include "keydb/encodings.h"
 #include "report/fill_codes.h"
@@ -26,6 +27,7 @@ constexpr const char* kUsageText =
     "  report ВХОД [--type T] [-o ФАЙЛ]   отчёт (по умолчанию в \"report.txt\")\n"
     "  fill-codes ВХОД ВЫХОД [--seed N]   заполнить индивидуальные коды случайными\n"
     "  info ВХОД [--json]                 сведения о базе данных\n"
+    "  find-key ВХОД КЛЮЧ [--type T]      где записан ключ (КЛЮЧ как в таблице: 0A0B0C)\n"
     "  ports                              последовательные порты (* - выбранный)\n"
     "  probe --port ПОРТ                  проверить связь с адаптером\n"
     "  read  --port ПОРТ --chip 24c16|24c64|ds1995|ds1996 --type T ВЫХОД\n"
@@ -42,17 +44,17 @@ constexpr const char* kUsageText =
     "  0 ФИМ-72_R10_PL10_KESTA-G10, 1 ФИМ-71, 2 ТЕВ 50_51_52, 3 ФИМ-84, 4 ФИМ-86, 5 S20, 6 ФИМ-72M\n"
     "\n"
     "Коды выхода: 0 выполнено, 1 неверный вызов, 2 ошибка файла, 3 нарушена целостность данных,\n"
-    "4 ошибка адаптера или порта, 5 прервано пользователем.\n";
+    "4 ошибка адаптера или порта, 5 прервано пользователем, 6 ключ не найден (find-key).\n";
 
 int CommandNew(const std::vector<std::string>& words) {
   const Arguments args = Parse(words, {{"--type"}, {}}, 1);
   const auto type = args.Value("--type");
   if (!type) Fail(kUsage, "не указан тип домофона (--type)");
-  FormatOf(args.positional[0]);
+  FormatOf(FileArg(args.positional[0]));
   Document doc;
   doc.selection.type = ParseType(*type);
   NewDocument(doc);
-  SaveOutput(doc, args.positional[0]);
+  SaveOutput(doc, FileArg(args.positional[0]));
   return kDone;
 }
 
@@ -61,15 +63,15 @@ int CommandConvert(const std::vector<std::string>& words, std::ostream& err) {
   optionTable.withValue.insert("--to-type");
   const Arguments args = Parse(words, optionTable, 2);
   const InputOptions options = ReadInputOptions(args);
-  FormatOf(args.positional[1]);
+  FormatOf(FileArg(args.positional[1]));
   std::optional<Conversion> conversion;
   if (const auto target = args.Value("--to-type")) {
     conversion = ConversionTo(ParseType(*target));
     if (!conversion) Fail(kUsage, "в тип " + std::string(SelectorText(ParseType(*target))) + " преобразования нет");
   }
-  Document doc = OpenInput(args.positional[0], options, err);
+  Document doc = OpenInput(FileArg(args.positional[0]), options, err);
   if (conversion) ConvertDocument(doc, *conversion);
-  SaveOutput(doc, args.positional[1]);
+  SaveOutput(doc, FileArg(args.positional[1]));
   return kDone;
 }
 
@@ -77,8 +79,8 @@ int CommandReport(const std::vector<std::string>& words, std::ostream& err) {
   OptionSpec optionTable{kInputOptions, {"--ds1995"}};
   optionTable.withValue.insert("-o");
   const Arguments args = Parse(words, optionTable, 1);
-  const Document doc = OpenInput(args.positional[0], ReadInputOptions(args), err);
-  const fs::path output = args.Value("-o").value_or(std::string(kReportFileName));
+  const Document doc = OpenInput(FileArg(args.positional[0]), ReadInputOptions(args), err);
+  const fs::path output = FileArg(args.Value("-o").value_or(std::string(kReportFileName)));
   const std::string bytes = ReportFileBytes(doc.form, doc.selection.type);
   if (auto problem =
           WriteFileAtomically(output, std::span(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size())))
@@ -91,7 +93,7 @@ int CommandFillCodes(const std::vector<std::string>& words, std::ostream& err) {
   optionTable.withValue.insert("--seed");
   const Arguments args = Parse(words, optionTable, 2);
   const InputOptions options = ReadInputOptions(args);
-  FormatOf(args.positional[1]);
+  FormatOf(FileArg(args.positional[1]));
   std::optional<std::uint64_t> seed;
   if (const auto text = args.Value("--seed")) {
     try {
@@ -102,10 +104,10 @@ int CommandFillCodes(const std::vector<std::string>& words, std::ostream& err) {
       Fail(kUsage, "--seed принимает целое неотрицательное число, а не " + *text);
     }
   }
-  Document doc = OpenInput(args.positional[0], options, err);
+  Document doc = OpenInput(FileArg(args.positional[0]), options, err);
   if (!FillIndividualCodes(doc.db, doc.form, doc.selection.type, MakeRandomDraw(seed)))
     err << "У типа " << SelectorText(doc.selection.type) << " нет индивидуальных кодов: файл сохранён без изменений\n";
-  SaveOutput(doc, args.positional[1]);
+  SaveOutput(doc, FileArg(args.positional[1]));
   return kDone;
 }
 
@@ -145,7 +147,7 @@ std::string JsonString(const std::string& text) {
 
 int CommandInfo(const std::vector<std::string>& words, std::ostream& out, std::ostream& err) {
   const Arguments args = Parse(words, {kInputOptions, {"--ds1995", "--json"}}, 1);
-  const Document doc = OpenInput(args.positional[0], ReadInputOptions(args), err);
+  const Document doc = OpenInput(FileArg(args.positional[0]), ReadInputOptions(args), err);
   const Summary s = Summarize(doc);
   if (args.Has("--json")) {
     out << "{\"type\": " << IndexOf(doc.selection.type) << ", \"typeName\": " << JsonString(s.typeName)
@@ -162,6 +164,21 @@ int CommandInfo(const std::vector<std::string>& words, std::ostream& out, std::o
         << "Конфигурация: " << s.configFlags << "\n"
         << "Ключей: " << s.keys << " из " << s.keySlots << "\n";
     if (s.apartments != 0) out << "Индивидуальных кодов: " << s.codes << " из " << s.apartments << "\n";
+  }
+  return kDone;
+}
+
+// One line per place of the database that holds the key, as the window's search lists them.
+int CommandFindKey(const std::vector<std::string>& words, std::ostream& out, std::ostream& err) {
+  const Arguments args = Parse(words, {kInputOptions, {"--ds1995"}}, 2);
+  const auto key = ParseTypedKey(args.positional[1]);
+  if (!key) Fail(kUsage, "ключ задаётся шестью шестнадцатеричными цифрами, а не " + args.positional[1]);
+  const Document doc = OpenInput(args.positional[0], ReadInputOptions(args), err);
+  const std::vector<KeyPlace> places = FindKey(doc.db, doc.selection.type, doc.selection.s20OnDs1995, *key);
+  for (const KeyPlace& place : places) out << KeyPlaceText(place) << "\n";
+  if (places.empty()) {
+    err << "Ключ " << KeyBytesText(*key) << " не найден\n";
+    return kKeyNotFound;
   }
   return kDone;
 }
@@ -185,6 +202,7 @@ int RunCli(const std::vector<std::string>& args, std::ostream& out, std::ostream
     if (command == "report") return CommandReport(rest, err);
     if (command == "fill-codes") return CommandFillCodes(rest, err);
     if (command == "info") return CommandInfo(rest, out, err);
+    if (command == "find-key") return CommandFindKey(rest, out, err);
     if (command == "ports") return CommandPorts(rest, out);
     if (command == "probe") return CommandProbe(rest, out);
     if (command == "read") return CommandRead(rest, err);

@@ -14,6 +14,7 @@ enum ExitStatus : int {
   kIntegrityRejected = 3,
   kAdapterProblem = 4,
   kCancelled = 5,
+  kKeyNotFound = 6,  // find-key: the key is nowhere in the database
 };
 
 // Runs one command; `args` excludes the program name. Errors go to `err` in the program's own

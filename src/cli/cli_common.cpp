@@ -19,7 +19,7 @@ IntercomType ParseType(const std::string& text) {
 
 FileFormat FormatOf(const fs::path& path) {
   const auto format = FormatOfName(path);
-  if (!format) Fail(kUsage, "неизвестное расширение файла (нужно .kst или .bin): " + path.string());
+  if (!format) Fail(kUsage, "неизвестное расширение файла (нужно .kst или .bin): " + Utf8OfPath(path));
   return *format;
 }
 
@@ -41,7 +41,7 @@ InputOptions ReadInputOptions(const Arguments& args) {
 Document OpenInput(const fs::path& path, const InputOptions& options, std::ostream& err) {
   Document doc;
   if (FormatOf(path) == FileFormat::RawImage) {
-    if (!options.type) Fail(kUsage, "для образа микросхемы нужен тип (--type): " + path.string());
+    if (!options.type) Fail(kUsage, "для образа микросхемы нужен тип (--type): " + Utf8OfPath(path));
     const LayoutInfo& layout = LayoutInfoOf(*options.type, options.ds1995);
     RawImageRead read = ReadRawImage(path, std::max(kMaxRawImage, layout.storedSize));
     if (read.problem) Fail(kFileProblem, read.problem->Message());
@@ -49,7 +49,7 @@ Document OpenInput(const fs::path& path, const InputOptions& options, std::ostre
     const ImageLoad load =
         LoadChipImage(doc, options.ds1995, read.bytes, [&] { return options.continueOnIntegrityError; });
     if (load.result == LoadResult::Rejected)
-      Fail(kIntegrityRejected, std::string(kIntegrityQuestionText) + " Нет: " + path.string());
+      Fail(kIntegrityRejected, std::string(kIntegrityQuestionText) + " Нет: " + Utf8OfPath(path));
     return doc;
   }
 
@@ -62,7 +62,7 @@ Document OpenInput(const fs::path& path, const InputOptions& options, std::ostre
     doc.selection.type = *named;
   } else if (!options.continueOnIntegrityError) {
     Fail(kIntegrityRejected, "Данные повреждены, всё равно открыть? Нет: тип \"" + TypeNameText(doc.db) +
-                                 "\" не известен: " + path.string());
+                                 "\" не известен: " + Utf8OfPath(path));
   }
   doc.selection.s20OnDs1995 = options.ds1995;
   SetTypeName(doc.db, SelectorText(doc.selection.type));

@@ -11,6 +11,7 @@
 
 #include "document/data_files.h"
 #include "document/document.h"
+#include "document/utf8_path.h"
 #include "cli/arguments.h"
 #include "cli/cli.h"
 
@@ -25,6 +26,10 @@ struct Failure {
 [[noreturn]] void Fail(int status, std::string message);
 
 IntercomType ParseType(const std::string& text);
+// A file named on the command line (UTF-8, as the tool's main hands the arguments over).
+inline std::filesystem::path FileArg(const std::string& text) {
+  return PathFromUtf8(text);
+}
 FileFormat FormatOf(const std::filesystem::path& path);
 
 struct InputOptions {

@@ -1,7 +1,11 @@
 #include "cli/terminal_ui.h"
 
+#if defined(_WIN32)
+#include <windows.h>
+#else
 #include <poll.h>
 #include <unistd.h>
+#endif
 
 #include <cerrno>
 #include <csignal>
@@ -29,16 +33,29 @@ bool IsYes(const std::string& line) {
   return line == "y" || line == "Y" || line == "yes" || line == "д" || line == "Д" || line == "да" || line == "Да";
 }
 
+#if defined(_WIN32)
+// Ctrl-C, Ctrl-Break and the console window closing arrive on a thread of their own.
+BOOL WINAPI OnConsoleControl(DWORD event) {
+  if (event != CTRL_C_EVENT && event != CTRL_BREAK_EVENT && event != CTRL_CLOSE_EVENT) return FALSE;
+  OnInterrupt(SIGINT);
+  return TRUE;
+}
+#endif
+
 }  // namespace
 
 TerminalUi::InterruptScope::InterruptScope(CancelToken& token) {
   interruptToken.store(&token);
+#if defined(_WIN32)
+  SetConsoleCtrlHandler(OnConsoleControl, TRUE);
+#else
   struct sigaction action {};
   action.sa_handler = OnInterrupt;
   sigemptyset(&action.sa_mask);
   action.sa_flags = 0;  // no SA_RESTART: a blocking read returns at once
   sigaction(SIGINT, &action, nullptr);
   sigaction(SIGTERM, &action, nullptr);
+#endif
 }
 
 TerminalUi::InterruptScope::~InterruptScope() {
@@ -61,6 +78,11 @@ Answer TerminalUi::ShowMessageWithDetails(std::string_view text, std::string_vie
 }
 
 bool TerminalUi::ReadAnswer(std::string& line) {
+#if defined(_WIN32)
+  // Ctrl-C ends the console's line input with nothing read.
+  if (interrupted.load()) return false;
+  return static_cast<bool>(std::getline(in_, line)) && !interrupted.load();
+#else
   if (&in_ != &std::cin) return static_cast<bool>(std::getline(in_, line));
   // Standard input is watched beside the cancel handle, so Ctrl-C ends the question at once.
   line.clear();
@@ -78,6 +100,7 @@ bool TerminalUi::ReadAnswer(std::string& line) {
     if (c == '\n') return true;
     line += c;
   }
+#endif
 }
 
 Answer TerminalUi::ShowMessage(std::string_view text, std::string_view, Buttons buttons, Icon icon) {

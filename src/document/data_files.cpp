@@ -6,9 +6,13 @@
 #include <fstream>
 #include <random>
 
+#include "document/utf8_path.h"
+
 #if defined(__unix__) || defined(__APPLE__)
 #include <fcntl.h>
 #include <unistd.h>
+#elif defined(_WIN32)
+#include <windows.h>
 #endif
 
 namespace kesta {
@@ -32,6 +36,13 @@ bool SyncToDisk(const std::filesystem::path& path) {
   const bool ok = ::fsync(fd) == 0;
   ::close(fd);
   return ok;
+#elif defined(_WIN32)
+  const HANDLE file = CreateFileW(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                  OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return false;
+  const bool ok = FlushFileBuffers(file) != FALSE;
+  CloseHandle(file);
+  return ok;
 #else
   (void)path;
   return true;
@@ -48,7 +59,7 @@ std::filesystem::path TemporaryNameBeside(const std::filesystem::path& path) {
 }  // namespace
 
 std::optional<FileFormat> FormatOfName(const std::filesystem::path& path) {
-  const std::string extension = LowerAscii(path.extension().string());
+  const std::string extension = LowerAscii(Utf8OfPath(path.extension()));
   if (extension == ".kst") return FileFormat::DataFile;
   if (extension == ".bin") return FileFormat::RawImage;
   return std::nullopt;
@@ -72,7 +83,7 @@ std::string_view FileProblem::Text() const {
 
 std::string FileProblem::Message() const {
   std::string message(Text());
-  message += ": " + path.string();
+  message += ": " + Utf8OfPath(path);
   if (!detail.empty()) message += " (" + detail + ")";
   return message;
 }

@@ -13,8 +13,8 @@ inline bool OpenPortOrShow(SerialPort& port, const std::string& name, Ui& ui) {
   const PortResult result = OpenPort(port, name);
   if (result.ok()) return true;
   const PortMessage message = OpenPortFailureMessage(name, result);
-  // Every opening failure is a plain message without an icon.
-  ui.ShowMessage(message.text, message.caption, Buttons::Ok, Icon::None);
+  // The opening failures are plain messages without an icon, all but the event mask's.
+  ui.ShowMessage(message.text, message.caption, Buttons::Ok, message.errorIcon ? Icon::Error : Icon::None);
   return false;
 }
 

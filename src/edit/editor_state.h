@@ -30,6 +30,16 @@ struct EditorState {
   bool justEntered = false;
   // A digit or Delete was pressed in the field since its last commit, per masked edit.
   std::map<std::string, bool> FieldEdited;
+
+  // What the last step did or why it refused, for the status bar; the window takes it.
+  std::string status;
+
+  // New data shown (New, Open, a type change, a chip read, undo): nothing typed before survives.
+  void DropEntries() {
+    EntryInProgress.clear();
+    FieldEdited.clear();
+    lastSelected.reset();
+  }
 };
 
 // Everything an editing rule or a key placing works on.

@@ -100,12 +100,21 @@ const FieldRules* FieldRulesOf(std::string_view field) {
 }
 
 void FieldKeyDown(const EditContext& context, const FieldRules& rules, int key) {
+  if (vk::IsModifier(key)) return;
   context.dataModified = true;
   bool& edited = EditedOf(context, rules);
   const MaskedEditModel& field = context.form.*rules.field;
+  if (key == vk::Escape) {
+    // Esc drops what was typed since the last commit.
+    if (edited) context.state.status = kEntryDropped;
+    Restore(context, rules);
+    edited = false;
+    return;
+  }
   if (key == vk::Enter && edited) {
     if (!field.Complete()) {
       Restore(context, rules);
+      context.state.status = field.positions == 2 ? kTwoDigitsUnfinished : kFourDigitsUnfinished;
     } else {
       Store(context, rules);
       if (!rules.next.empty()) context.form.focus = std::string(rules.next);

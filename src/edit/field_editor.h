@@ -30,6 +30,9 @@ struct FieldRules {
 
 const FieldRules* FieldRulesOf(std::string_view field);
 
+inline constexpr const char* kFourDigitsUnfinished = "Значение не записано: нужно четыре цифры";
+inline constexpr const char* kTwoDigitsUnfinished = "Значение не записано: нужно две цифры";
+
 void FieldKeyDown(const EditContext& context, const FieldRules& rules, int key);
 void FieldKeyUp(const EditContext& context, const FieldRules& rules, int key);
 void FieldExit(const EditContext& context, const FieldRules& rules);

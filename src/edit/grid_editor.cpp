@@ -41,6 +41,31 @@ void ShowCode(const EditContext& context, const GridRules& rules, int row) {
   GridOf(context, rules).SetCell(rules.geometry->codeColumn, row, CodeText(CodeOfRow(context, row)));
 }
 
+// Shows what the record holds for a cell: its code, its key, or nothing in a row without apartment.
+void ShowStored(const EditContext& context, const GridRules& rules, Cell cell) {
+  const GridGeometry& geometry = *rules.geometry;
+  GridModel& grid = GridOf(context, rules);
+  if (cell.row < 1 || cell.row >= grid.RowCount() || cell.column < 1 || cell.column >= grid.ColumnCount()) return;
+  if (geometry.codeColumn != 0 && cell.column == geometry.codeColumn) {
+    if (cell.row <= geometry.codeRows)
+      ShowCode(context, rules, cell.row);
+    else
+      grid.SetCell(cell.column, cell.row, "");
+  } else if (const auto slot = SlotOfCell(geometry, cell)) {
+    grid.SetCell(cell.column, cell.row, KeyText(context.db.KeyTable[static_cast<std::size_t>(*slot)]));
+  }
+}
+
+// An entry in progress is dropped: its cell (the current one) shows the stored value again.
+void DropEntry(const EditContext& context, const GridRules& rules) {
+  bool& entry = EntryOf(context, rules);
+  if (!entry) return;
+  entry = false;
+  const GridModel& grid = GridOf(context, rules);
+  ShowStored(context, rules, {grid.cursorColumn, grid.cursorRow});
+  context.state.status = kEntryDropped;
+}
+
 void CommitRequest(const EditContext& context, const GridRules& rules) {
   if (!context.state.lastSelected) return;
   ShowCode(context, rules, context.state.lastSelected->row);
@@ -82,9 +107,15 @@ void Navigate(const EditContext& context, const GridRules& rules, int key) {
   grid.cursorRow = cell.row;
 }
 
-// A typed key goes where a read key would go; some pages are then shown afresh.
+// A typed key goes where a read key would go; some pages are then shown afresh. A refused key
+// leaves its cell showing what is stored there.
 void CommitTypedKey(const EditContext& context, const GridRules& rules, const std::string& text) {
-  if (const auto key = ParseKeyText(text.substr(0, 6))) PlaceKey(context, *key);
+  const GridModel& grid = GridOf(context, rules);
+  const Cell typedInto{grid.cursorColumn, grid.cursorRow};
+  const auto key = ParseKeyText(text.substr(0, 6));
+  const Placement placed = key ? PlaceKey(context, *key) : Placement::NotAKeyCell;
+  if (!key) context.state.status = kKeyUnfinished;
+  if (placed != Placement::AtCursor && placed != Placement::FirstFree) ShowStored(context, rules, typedInto);
   if (!rules.rebuildAfterTypedKey) return;
   InfoOf(LayoutOf(context.type, context.s20OnDs1995)).show(context.db, context.type, context.form);
 }
@@ -97,6 +128,7 @@ bool CodeCellKey(const EditContext& context, const GridRules& rules, int key, in
     const auto code = text.size() >= 4 ? ParseCodeText(text) : std::nullopt;
     if (!code) {
       ShowCode(context, rules, row);
+      context.state.status = kCodeUnfinished;
       return true;
     }
     CodeOfRow(context, row) = *code;
@@ -126,6 +158,8 @@ bool CodeCellKey(const EditContext& context, const GridRules& rules, int key, in
     if (text.size() > 3) return commit();
     return false;
   }
+  // Esc, arrows and every other key: the cell shows its code again, an entry is dropped.
+  DropEntry(context, rules);
   ShowCode(context, rules, row);
   return true;
 }
@@ -139,6 +173,7 @@ bool KeyCellKey(const EditContext& context, const GridRules& rules, int key, int
     entry = false;
     if (typed.size() < 6) {
       text = KeyText(stored);
+      context.state.status = kKeyUnfinished;
       return true;
     }
     CommitTypedKey(context, rules, typed);
@@ -162,6 +197,8 @@ bool KeyCellKey(const EditContext& context, const GridRules& rules, int key, int
     return true;
   }
   if (vk::IsNavigation(key)) return false;
+  // Esc and every other key: the cell shows its key again, an entry is dropped.
+  DropEntry(context, rules);
   text = KeyText(stored);
   return true;
 }
@@ -175,6 +212,7 @@ const GridRules* GridRulesOf(std::string_view grid) {
 }
 
 bool GridKey(const EditContext& context, const GridRules& rules, int key, KeyPhase phase) {
+  if (vk::IsModifier(key)) return true;
   context.dataModified = true;
   GridModel& grid = GridOf(context, rules);
   if (grid.RowCount() == 0) return true;
@@ -215,6 +253,7 @@ void GridEnter(const EditContext& context, const GridRules& rules) {
 }
 
 void GridExit(const EditContext& context, const GridRules& rules) {
+  DropEntry(context, rules);
   const GridModel& grid = GridOf(context, rules);
   if (rules.geometry->codeColumn != 0 && grid.cursorColumn == rules.geometry->codeColumn) {
     CommitRequest(context, rules);
@@ -224,6 +263,9 @@ void GridExit(const EditContext& context, const GridRules& rules) {
 
 void GridSelectCell(const EditContext& context, const GridRules& rules, Cell cell) {
   EditorState& state = context.state;
+  // Leaving the cell of an entry drops it.
+  if (const GridModel& grid = GridOf(context, rules); !(cell == Cell{grid.cursorColumn, grid.cursorRow}))
+    DropEntry(context, rules);
   if (state.justEntered) {
     state.justEntered = false;
     state.lastSelected = cell;
@@ -235,7 +277,20 @@ void GridSelectCell(const EditContext& context, const GridRules& rules, Cell cel
   state.lastSelected = cell;
 }
 
+// The entry of a special-key table is dropped: its row shows the stored key again.
+void DropSpecialEntry(const EditContext& context, const SpecialKeyGrid& geometry) {
+  bool& entry = context.state.EntryInProgress[std::string(geometry.name)];
+  if (!entry) return;
+  entry = false;
+  GridModel& grid = context.form.*geometry.grid;
+  const int row = grid.cursorRow;
+  if (grid.RowCount() > 0 && row >= 1 && row <= geometry.rows)
+    grid.SetCell(1, row, KeyText(context.db.SpecialKeys[static_cast<std::size_t>(row - 1)]));
+  context.state.status = kEntryDropped;
+}
+
 bool SpecialKeyGridKey(const EditContext& context, const SpecialKeyGrid& geometry, int key, KeyPhase phase) {
+  if (vk::IsModifier(key)) return true;
   context.dataModified = true;
   GridModel& grid = context.form.*geometry.grid;
   if (grid.RowCount() == 0) return true;
@@ -248,6 +303,7 @@ bool SpecialKeyGridKey(const EditContext& context, const SpecialKeyGrid& geometr
     entry = false;
     if (text.size() < 6) {
       grid.SetCell(1, row, KeyText(stored));
+      context.state.status = kKeyUnfinished;
       return true;
     }
     if (const auto typed = ParseKeyText(text.substr(0, 6))) PlaceKey(context, *typed);
@@ -275,14 +331,20 @@ bool SpecialKeyGridKey(const EditContext& context, const SpecialKeyGrid& geometr
   }
   if (key == vk::Up || key == vk::Down || key == vk::Home || key == vk::End) {
     if (phase == KeyPhase::Down) {
+      DropSpecialEntry(context, geometry);
       if (key == vk::Up || key == vk::Home) grid.cursorRow = key == vk::Home ? 1 : std::max(1, row - 1);
       if (key == vk::Down || key == vk::End)
         grid.cursorRow = key == vk::End ? geometry.rows : std::min(geometry.rows, row + 1);
     }
     return false;
   }
+  DropSpecialEntry(context, geometry);
   grid.SetCell(1, row, KeyText(stored));
   return true;
+}
+
+void SpecialKeyGridExit(const EditContext& context, const SpecialKeyGrid& geometry) {
+  DropSpecialEntry(context, geometry);
 }
 
 void SpecialKeyGridEnter(const EditContext& context, const SpecialKeyGrid& geometry) {

@@ -13,6 +13,11 @@ namespace kesta {
 
 enum class KeyPhase { Down, Up };
 
+// The status bar's word on an entry that was not stored.
+inline constexpr const char* kEntryDropped = "Ввод отменён: в ячейке то, что было записано";
+inline constexpr const char* kCodeUnfinished = "Код не записан: нужно четыре цифры";
+inline constexpr const char* kKeyUnfinished = "Ключ не записан: нужно шесть шестнадцатеричных цифр";
+
 struct GridRules {
   const GridGeometry* geometry;
   // After a code is committed in row r the cursor moves to row r + 1 only if r + 1 < advanceLimit.
@@ -40,5 +45,7 @@ void GridSelectCell(const EditContext& context, const GridRules& rules, Cell cel
 // The small tables of guard keys (type 2) and system keys (type 6).
 bool SpecialKeyGridKey(const EditContext& context, const SpecialKeyGrid& grid, int key, KeyPhase phase);
 void SpecialKeyGridEnter(const EditContext& context, const SpecialKeyGrid& grid);
+// Leaving a special-key table drops an unfinished entry.
+void SpecialKeyGridExit(const EditContext& context, const SpecialKeyGrid& grid);
 
 }  // namespace kesta

@@ -14,6 +14,10 @@ inline constexpr int Up = 0x26;
 inline constexpr int Right = 0x27;
 inline constexpr int Down = 0x28;
 inline constexpr int Delete = 0x2E;
+inline constexpr int Shift = 0x10;
+inline constexpr int Control = 0x11;
+inline constexpr int Alt = 0x12;
+inline constexpr int CapsLock = 0x14;
 inline constexpr int Digit0 = 0x30;   // 0x30..0x39
 inline constexpr int LetterA = 0x41;  // 0x41..0x5A
 inline constexpr int Numpad0 = 0x60;  // 0x60..0x69
@@ -27,6 +31,9 @@ constexpr bool IsHexDigit(int key) {
 constexpr bool IsNavigation(int key) {
   return key == Up || key == Down || key == Left || key == Right || key == Home || key == End;
 }
+
+// Shift, Ctrl, Alt and Caps Lock only change what other keys type: no keystroke of an entry.
+constexpr bool IsModifier(int key) { return key == Shift || key == Control || key == Alt || key == CapsLock; }
 
 // The character a key types into a cell or field, if it types one.
 constexpr char CharOf(int key) {

@@ -49,3 +49,36 @@ void CancelToken::Settle() noexcept {
 
 }  // namespace kesta
 #endif
+
+#if defined(_WIN32)
+#include <windows.h>
+
+namespace kesta {
+
+// One manual-reset event, signalled while the token is fired; SetEvent is safe from the console
+// control handler's thread.
+CancelToken::CancelToken() {
+  readEnd_ = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+  writeEnd_ = readEnd_;
+}
+
+CancelToken::~CancelToken() {
+  if (readEnd_) CloseHandle(static_cast<HANDLE>(readEnd_));
+}
+
+void CancelToken::Cancel() noexcept {
+  if (fired_.exchange(true, std::memory_order_acq_rel)) return;
+  if (readEnd_) SetEvent(static_cast<HANDLE>(readEnd_));
+}
+
+void CancelToken::Reset() noexcept {
+  fired_.store(false, std::memory_order_release);
+  if (readEnd_) ResetEvent(static_cast<HANDLE>(readEnd_));
+}
+
+void CancelToken::Settle() noexcept {
+  if (!Cancelled() && readEnd_) ResetEvent(static_cast<HANDLE>(readEnd_));
+}
+
+}  // namespace kesta
+#endif

@@ -27,6 +27,10 @@ PortMessage OpenPortFailureMessage(const std::string& name, const PortResult& re
       return {"Ошибка2 открытия порта.", "KESTA_PX"};
     case PortStatus::ApplySettingsFailed:
       return {"Ошибка3 инициализации порта.", "KESTA_PX"};
+    case PortStatus::TimeoutsFailed:
+      return {"Ошибка4 инициализации порта.", "KESTA_PX"};
+    case PortStatus::EventMaskFailed:
+      return {"Ошибка инициализации порта 5", "Ошибка", true};
   }
   return {};
 }

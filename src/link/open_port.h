@@ -10,6 +10,7 @@ namespace kesta {
 struct PortMessage {
   std::string text;
   std::string caption;
+  bool errorIcon = false;  // only the event-mask failure shows the error icon
 };
 
 // The message for a failed opening of `name`.

@@ -4,6 +4,10 @@
 #include <ctime>
 #include <thread>
 
+#if defined(_WIN32)
+#include "link/win32_timer.h"
+#endif
+
 namespace kesta {
 namespace {
 
@@ -27,6 +31,12 @@ void SleepUntil(Clock::time_point deadline) {
   const timespec end = ToTimespec(deadline);
   while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &end, nullptr) == EINTR) {
   }
+}
+#elif defined(_WIN32)
+// The high-resolution waitable timer; Sleep and sleep_until tick at a millisecond or more.
+void SleepUntil(Clock::time_point deadline) {
+  const auto left = deadline - Clock::now();
+  if (left > Clock::duration::zero()) win32::ShortTimer::OfThisThread().Wait(left);
 }
 #else
 void SleepUntil(Clock::time_point deadline) {

@@ -35,6 +35,8 @@ enum class PortStatus {
   IoError,
   Stalled,    // the bytes written did not leave the port within the drain deadline
   Cancelled,  // the cancel handle fired during the wait
+  TimeoutsFailed,   // the read and write timeouts could not be set
+  EventMaskFailed,  // the transmit-empty event could not be asked for
 };
 
 struct PortResult {

@@ -20,6 +20,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <cstdlib>
 #include <cstring>
 #include <iostream>
 #include <memory>
@@ -41,12 +42,15 @@ using namespace kesta;
 using namespace kesta::sim;
 using Clock = std::chrono::steady_clock;
 
-constexpr auto kFrameIdle = std::chrono::milliseconds(50);      // an unfinished frame is dropped after this
+// An unfinished frame is dropped after this quiet time; --frame-idle lengthens it for a host that
+// may stall inside a frame (an emulated one, on a busy machine).
+constexpr auto kFrameIdle = std::chrono::milliseconds(50);
 constexpr auto kHangUpRecheck = std::chrono::milliseconds(10);  // how often a closed device is looked at
 
 constexpr const char* kUsage =
     "usage: kesta-px-adapter-sim [--chip 24c16|24c32|24c64|ds1995|ds1996] [--image FILE]\n"
-    "                            [--link PATH] [--fast] [--no-stdin] [--control FIFO] [--verbose]\n";
+    "                            [--link PATH] [--fast] [--no-stdin] [--control FIFO] [--verbose]\n"
+    "                            [--frame-idle MS]\n";
 
 struct Options {
   std::optional<ChipKind> chip;
@@ -56,6 +60,7 @@ struct Options {
   bool fast = false;
   bool readStdin = true;
   bool verbose = false;
+  std::chrono::milliseconds frameIdle = kFrameIdle;
 };
 
 std::optional<Options> ParseOptions(int argc, char** argv) {
@@ -76,6 +81,12 @@ std::optional<Options> ParseOptions(int argc, char** argv) {
       options.readStdin = false;
     } else if (arg == "--verbose") {
       options.verbose = true;
+    } else if (arg == "--frame-idle") {
+      const char* text = value();
+      char* end = nullptr;
+      const long ms = text ? std::strtol(text, &end, 10) : 0;
+      if (!text || *end != '\0' || ms <= 0) return std::nullopt;
+      options.frameIdle = std::chrono::milliseconds(ms);
     } else {
       return std::nullopt;
     }
@@ -142,7 +153,10 @@ int MillisecondsUntil(Clock::time_point when, Clock::time_point now) {
 class Simulator {
  public:
   Simulator(const Options& options, PseudoTerminal& pty)
-      : pty_(pty), control_(adapter_), sender_(options.fast ? std::chrono::microseconds(0) : kCharacterTime) {
+      : pty_(pty),
+        control_(adapter_),
+        sender_(options.fast ? std::chrono::microseconds(0) : kCharacterTime),
+        frameIdle_(options.frameIdle) {
     adapter_.SetLogger([](std::string_view text) { std::cerr << "kesta-px-adapter-sim: " << text << std::endl; },
                        options.verbose);
   }
@@ -175,7 +189,7 @@ class Simulator {
     if (hungUp_) atMost(static_cast<int>(kHangUpRecheck.count()));
     if (!unsent_.empty()) atMost(1);
     if (const auto due = sender_.NextDue()) atMost(MillisecondsUntil(*due, now));
-    if (adapter_.InFrame()) atMost(MillisecondsUntil(lastInput_ + kFrameIdle, now));
+    if (adapter_.InFrame()) atMost(MillisecondsUntil(lastInput_ + frameIdle_, now));
     return timeout;
   }
 
@@ -210,7 +224,7 @@ class Simulator {
       unsent_.clear();
       return;
     }
-    if (adapter_.InFrame() && now - lastInput_ >= kFrameIdle) adapter_.LineIdle();
+    if (adapter_.InFrame() && now - lastInput_ >= frameIdle_) adapter_.LineIdle();
     if (adapter_.HasOutput()) sender_.Push(adapter_.TakeOutput(), now);
     const std::vector<std::uint8_t> due = sender_.TakeDue(now);
     unsent_.insert(unsent_.end(), due.begin(), due.end());
@@ -222,6 +236,7 @@ class Simulator {
   VirtualAdapter adapter_;
   ControlCommands control_;
   PacedSender sender_;
+  std::chrono::milliseconds frameIdle_;
   std::vector<std::uint8_t> unsent_;  // due, but the host's input buffer was full
   bool hungUp_ = false;
   Clock::time_point lastInput_;

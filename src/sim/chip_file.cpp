@@ -7,6 +7,8 @@
 #include <iterator>
 #include <system_error>
 
+#include "document/utf8_path.h"
+
 namespace kesta::sim {
 
 ChipLoad LoadChipFile(ChipKind kind, const std::filesystem::path& path, bool missingIsBlank) {
@@ -17,15 +19,15 @@ ChipLoad LoadChipFile(ChipKind kind, const std::filesystem::path& path, bool mis
       chip.file = path;
       return {std::move(chip), {}};
     }
-    return {std::nullopt, "no such file: " + path.string()};
+    return {std::nullopt, "no such file: " + Utf8OfPath(path)};
   }
   std::ifstream in(path, std::ios::binary);
-  if (!in) return {std::nullopt, "cannot open " + path.string() + ": " + std::strerror(errno)};
+  if (!in) return {std::nullopt, "cannot open " + Utf8OfPath(path) + ": " + std::strerror(errno)};
   const std::vector<std::uint8_t> content{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-  if (in.bad()) return {std::nullopt, "cannot read " + path.string()};
+  if (in.bad()) return {std::nullopt, "cannot read " + Utf8OfPath(path)};
   const std::size_t size = ChipSize(kind);
   if (content.size() > size) {
-    return {std::nullopt, path.string() + " holds " + std::to_string(content.size()) + " bytes, more than the " +
+    return {std::nullopt, Utf8OfPath(path) + " holds " + std::to_string(content.size()) + " bytes, more than the " +
                               std::to_string(size) + " of a " + std::string(ChipName(kind))};
   }
   Chip chip = BlankChip(kind);
@@ -43,13 +45,13 @@ bool SaveChipFile(const Chip& chip, const std::filesystem::path& path, std::stri
   temporary += ".saving";
   {
     std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-    if (!out) return fail("cannot create " + temporary.string() + ": " + std::strerror(errno));
+    if (!out) return fail("cannot create " + Utf8OfPath(temporary) + ": " + std::strerror(errno));
     out.write(reinterpret_cast<const char*>(chip.bytes.data()), static_cast<std::streamsize>(chip.bytes.size()));
     out.flush();
     if (!out) {
       std::error_code ignored;
       std::filesystem::remove(temporary, ignored);
-      return fail("cannot write " + temporary.string());
+      return fail("cannot write " + Utf8OfPath(temporary));
     }
   }
   std::error_code ec;
@@ -57,7 +59,7 @@ bool SaveChipFile(const Chip& chip, const std::filesystem::path& path, std::stri
   if (ec) {
     std::error_code ignored;
     std::filesystem::remove(temporary, ignored);
-    return fail("cannot replace " + path.string() + ": " + ec.message());
+    return fail("cannot replace " + Utf8OfPath(path) + ": " + ec.message());
   }
   return true;
 }

@@ -4,6 +4,7 @@
 #include <sstream>
 
 #include "sim/chip_file.h"
+#include "document/utf8_path.h"
 
 namespace kesta::sim {
 namespace {
@@ -144,7 +145,7 @@ ControlReply ControlCommands::Execute(std::string_view line) {
     if (words.size() > 2) return Error("usage: save [FILE]");
     const std::optional<Chip> chip = adapter_.InsertedChip();
     if (!chip) return Error("no chip inserted");
-    const std::filesystem::path path = words.size() == 2 ? std::filesystem::path(words[1]) : chip->file;
+    const std::filesystem::path path = words.size() == 2 ? PathFromUtf8(words[1]) : chip->file;
     if (path.empty()) return Error("the chip has no file: save FILE");
     return SaveChipFile(*chip, path, &error) ? Ok() : Error(error);
   }

@@ -126,6 +126,14 @@ void Paint(QPainter& p, ToolImage image) {
       p.drawLine(QPointF(24, 11), QPointF(29, 16));
       p.drawLine(QPointF(24, 21), QPointF(29, 16));
       return;
+    case ToolImage::FindKey:
+      DrawKey(p, QPointF(11, 11), 7);
+      p.setPen(QPen(kInk, 2.5));
+      p.setBrush(QColor(0xdd, 0xe4, 0xee, 0xb0));
+      p.drawEllipse(QPointF(19, 19), 7, 7);
+      p.setPen(QPen(kInk, 4));
+      p.drawLine(QPointF(24, 24), QPointF(30, 30));
+      return;
   }
 }
 

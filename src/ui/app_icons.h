@@ -5,7 +5,7 @@
 
 namespace kesta::ui {
 
-enum class ToolImage { New, Open, Save, ReaderTm, ReaderRfid, Port, Exit };
+enum class ToolImage { New, Open, Save, ReaderTm, ReaderRfid, Port, Exit, FindKey };
 
 // The program: an intercom chip with a key.
 QIcon AppIcon();

@@ -7,7 +7,7 @@ std::unique_ptr<PauseClock> ShortPauseClock() {
 }
 
 struct ChipLinks::SerialLink {
-  PosixSerialPort port;
+  SystemSerialPort port;
   RealPauseClock clock;
   MyThreadCOM exchange{port, clock};
 };

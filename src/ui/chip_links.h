@@ -1,5 +1,5 @@
 #pragma once
-// The ports the chip commands talk through: a serial device (the POSIX port, real pauses), or
+// The ports the chip commands talk through: a serial device (the system's port, real pauses), or
 // the virtual adapter built into the program (the adapter model behind an in-process port). Each
 // port gets its exchange thread the first time it is used and keeps it while the window lives.
 
@@ -11,7 +11,7 @@
 #include "chips/chip_engine.h"
 #include "link/exchange.h"
 #include "link/pause_clock.h"
-#include "link/posix_serial_port.h"
+#include "link/system_serial_port.h"
 #include "sim/simulated_serial_port.h"
 #include "sim/virtual_adapter.h"
 

@@ -29,6 +29,15 @@ bool WindowFocusOnly(const QEvent* event) {
   return reason == Qt::ActiveWindowFocusReason || reason == Qt::PopupFocusReason;
 }
 
+// A key pressed with Ctrl or Alt is a command of the window (or nothing), never a character of
+// an entry: its letter must not type.
+bool IsChord(const QKeyEvent& key) {
+  const bool modifierItself = key.key() == Qt::Key_Control || key.key() == Qt::Key_Alt || key.key() == Qt::Key_Shift;
+  return !modifierItself && (key.modifiers() & (Qt::ControlModifier | Qt::AltModifier));
+}
+
+int EntryKeyOf(const QKeyEvent& key) { return IsChord(key) ? 0 : VirtualKeyOf(key); }
+
 }  // namespace
 
 EditBinding::EditBinding(const FormBinding& binding, Apply apply, QObject* parent)
@@ -99,6 +108,12 @@ bool EditBinding::eventFilter(QObject* watched, QEvent* event) {
   const auto found = targets_.find(watched);
   if (found == targets_.end()) return false;
   const Target& target = found->second;
+  // The window's shortcuts (Ctrl+Z, Ctrl+F ...) win over the controls' own, such as the undo of
+  // a line edit.
+  if (event->type() == QEvent::ShortcutOverride) {
+    event->ignore();
+    return true;
+  }
   switch (target.kind) {
     case Kind::Grid:
     case Kind::SpecialGrid:
@@ -118,7 +133,7 @@ bool EditBinding::GridEvent(const Target& target, QEvent* event) {
     case QEvent::KeyRelease: {
       const auto* key = static_cast<const QKeyEvent*>(event);
       if (MovesFocus(*key)) return false;
-      const int code = VirtualKeyOf(*key);
+      const int code = EntryKeyOf(*key);
       const KeyPhase phase = event->type() == QEvent::KeyPress ? KeyPhase::Down : KeyPhase::Up;
       // A held key repeats its press alone.
       if (code == 0 || (phase == KeyPhase::Up && key->isAutoRepeat())) return true;
@@ -140,8 +155,13 @@ bool EditBinding::GridEvent(const Target& target, QEvent* event) {
       });
       return false;
     case QEvent::FocusOut:
-      if (WindowFocusOnly(event) || !target.grid) return false;
-      apply_([&target](const EditContext& context) { GridExit(context, *target.grid); });
+      if (WindowFocusOnly(event)) return false;
+      apply_([&target](const EditContext& context) {
+        if (target.grid)
+          GridExit(context, *target.grid);
+        else
+          SpecialKeyGridExit(context, *target.special);
+      });
       return false;
     default:
       return false;
@@ -181,7 +201,7 @@ bool EditBinding::MaskedEvent(const Target& target, QEvent* event) {
     case QEvent::KeyRelease: {
       const auto* key = static_cast<const QKeyEvent*>(event);
       if (MovesFocus(*key)) return false;
-      const int code = VirtualKeyOf(*key);
+      const int code = EntryKeyOf(*key);
       const bool press = event->type() == QEvent::KeyPress;
       if (code == 0 || (!press && key->isAutoRepeat())) return true;
       apply_([&target, edit, code, press](const EditContext& context) {
@@ -215,7 +235,7 @@ bool EditBinding::MaskedEvent(const Target& target, QEvent* event) {
 
 void EditBinding::MasterKeyEvent(const Target& target, QEvent* event) {
   if (event->type() == QEvent::KeyPress) {
-    const int code = VirtualKeyOf(*static_cast<const QKeyEvent*>(event));
+    const int code = EntryKeyOf(*static_cast<const QKeyEvent*>(event));
     if (code == 0) return;
     apply_([&target, code](const EditContext& context) { MasterKeyFieldKeyDown(context, target.name, code); });
   } else if (event->type() == QEvent::FocusIn && !WindowFocusOnly(event)) {

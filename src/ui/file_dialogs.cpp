@@ -5,6 +5,7 @@
 #include <QLocale>
 
 #include "ui/qt_text.h"
+#include "document/utf8_path.h"
 
 namespace kesta::ui {
 namespace {
@@ -79,7 +80,7 @@ std::optional<FileChoice> ChoiceOf(const QFileDialog& dialog) {
   if (files.isEmpty() || files.front().isEmpty()) return std::nullopt;
   const qsizetype filter = dialog.nameFilters().indexOf(dialog.selectedNameFilter());
   FileChoice choice;
-  choice.path = std::filesystem::path(U8(files.front()));
+  choice.path = PathFromUtf8(U8(files.front()));
   choice.filterIndex = filter == 1 ? 2 : 1;
   return choice;
 }

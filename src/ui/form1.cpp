@@ -11,6 +11,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QProgressBar>
+#include <QScreen>
 #include <QPushButton>
 #include <QScreen>
 #include <QStackedWidget>
@@ -27,6 +28,7 @@
 #include "platform/serial_ports.h"
 #include "ui/about_box.h"
 #include "ui/app_icons.h"
+#include "ui/find_key_dialog.h"
 #include "ui/key_readers.h"
 #include "ui/pages.h"
 #include "ui/port_menu.h"
@@ -198,6 +200,9 @@ void TForm1::ConnectCommands() {
     const Conversion conversion = kConversions[i].conversion;
     on(m.convert[i], [this, conversion] { core_.Convert(conversion); });
   }
+  on(m.AUndo, [this] { core_.Undo(); });
+  on(m.ARedo, [this] { core_.Redo(); });
+  for (QAction* action : {m.AFindKey, tools_.FindKeyButton}) connect(action, &QAction::triggered, this, &TForm1::ShowFindKey);
   on(m.N2, [this] { core_.N2Click(); });
   on(m.VerifyWrites, [this] { core_.verifyWrites = !core_.verifyWrites; });
   connect(tools_.ToolButton5, &QAction::triggered, this,
@@ -249,7 +254,7 @@ void TForm1::Edit(const EditBinding::Step& step) {
     const EditBinding::Step next = std::move(pendingEdits_.front());
     pendingEdits_.pop_front();
     try {
-      Track([&] { next(core_.MakeEditContext()); });
+      Track([&] { core_.ApplyEdit(next); });
     } catch (const std::exception& error) {
       ui_.ShowMessage(error.what(), "KESTA_PX", Buttons::Ok, Icon::Error);
     }
@@ -260,8 +265,38 @@ void TForm1::Edit(const EditBinding::Step& step) {
 
 void TForm1::Timer1Timer() {
   if (running_ || core_.busy || editing_) return;
-  readers_->Poll([this](KeyBytes key) { Edit([key](const EditContext& context) { PlaceKey(context, key); }); });
+  readers_->Poll([this](KeyBytes key) {
+    // While the search is open, a key touched or presented is looked up rather than placed.
+    if (findKey_ && findKey_->isVisible()) {
+      findKey_->KeyRead(key);
+      return;
+    }
+    Edit([key](const EditContext& context) { PlaceKey(context, key); });
+  });
   RenderReaders();
+}
+
+void TForm1::ShowFindKey() {
+  if (running_ || core_.busy || !core_.doc.form.pagesVisible) return;
+  if (!findKey_) {
+    findKey_ = new FindKeyDialog(
+        this, [this](KeyBytes key) { return core_.FindShownKey(key); },
+        [this](const KeyPlace& place) { Run([this, place] { core_.ShowPlace(place); }); });
+    // Beside the window rather than over the table it points into, and wholly on the screen.
+    findKey_->adjustSize();
+    QRect place(frameGeometry().topRight() + QPoint(8, 0), findKey_->frameGeometry().size());
+    if (const QScreen* screen = this->screen()) {
+      const QRect free = screen->availableGeometry();
+      place.moveRight(std::min(place.right(), free.right()));
+      place.moveBottom(std::min(place.bottom(), free.bottom()));
+      place.moveLeft(std::max(place.left(), free.left()));
+      place.moveTop(std::max(place.top(), free.top()));
+    }
+    findKey_->move(place.topLeft());
+  }
+  findKey_->show();
+  findKey_->raise();
+  findKey_->activateWindow();
 }
 
 void TForm1::PollEnded() {
@@ -381,6 +416,7 @@ void TForm1::closeEvent(QCloseEvent* event) {
   RenderReaders();
   panel_->close();
   if (!options_.windowSettingsFile.empty()) WriteWindowGeometry(options_.windowSettingsFile, saveGeometry());
+  if (findKey_) findKey_->close();
   event->accept();
 }
 

@@ -29,6 +29,7 @@ class QStackedWidget;
 
 namespace kesta::ui {
 
+class FindKeyDialog;
 class KeyReaders;
 class PortMenu;
 class VirtualAdapterPanel;
@@ -79,6 +80,9 @@ class TForm1 final : public QMainWindow {
   QString Note() const;
   // True when a stored size and place were applied at construction.
   bool RestoredGeometry() const { return restoredGeometry_; }
+  // "Найти ключ" (Ctrl+F, the tool button): opened on first use.
+  FindKeyDialog* FindKey() const { return findKey_; }
+  void ShowFindKey();
 
   // Draws the core's state.
   void Render();
@@ -140,6 +144,7 @@ class TForm1 final : public QMainWindow {
   std::unique_ptr<VirtualAdapterPanel> panel_;
   std::unique_ptr<EditBinding> edits_;
   std::unique_ptr<KeyReaders> readers_;
+  FindKeyDialog* findKey_ = nullptr;
   QMetaObject::Connection focusTracking_;
   bool running_ = false;  // a command runs (it may wait in a dialog or for the adapter)
   bool editing_ = false;  // an editing step runs or its result is drawn

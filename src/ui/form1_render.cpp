@@ -6,6 +6,7 @@
 #include <QMenu>
 #include <QSignalBlocker>
 #include <QStackedWidget>
+#include <QStatusBar>
 #include <QToolButton>
 #include <utility>
 
@@ -20,7 +21,7 @@
 namespace kesta::ui {
 
 void TForm1::Render() {
-  setWindowTitle(Q(core_.caption));
+  setWindowTitle(Q(core_.ShownCaption()));
   RenderSelector();
   const FormModel& form = core_.doc.form;
   if (const int page = PageIndex(form.activePage); page >= 0 && page != pages_->currentIndex())
@@ -34,6 +35,8 @@ void TForm1::Render() {
   RenderMenus();
   RenderReaders();
   RenderFocus();
+  // What the last step did or why it refused, until the next word.
+  if (!core_.editor.status.empty()) statusBar()->showMessage(Q(std::exchange(core_.editor.status, std::string())));
 }
 
 void TForm1::RenderSelector() {
@@ -73,6 +76,11 @@ void TForm1::RenderMenus() {
 
   m.recent->menuAction()->setEnabled(idle && !core_.recentFiles.Paths().empty());
   findAdapterItem_->setEnabled(idle && !core_.capture.ReaderOn());
+  m.AUndo->setEnabled(core_.CanUndo());
+  m.ARedo->setEnabled(core_.CanRedo());
+  const bool searchable = idle && core_.doc.form.pagesVisible;
+  m.AFindKey->setEnabled(searchable);
+  tools_.FindKeyButton->setEnabled(searchable);
   m.N2->setChecked(core_.SoundEnabled);
   m.VerifyWrites->setChecked(core_.verifyWrites);
   ports_->SetEnabled(idle);

@@ -48,6 +48,16 @@ MainMenu BuildMainMenu(QMenuBar& bar) {
   m.file->addSeparator();
   m.AClose = Item(m.file, "AClose", "&Выход");
 
+  m.edit = Submenu(&bar, "MEdit", "Пр&авка");
+  m.AUndo = Item(m.edit, "AUndo", "&Отменить");
+  m.AUndo->setShortcut(QKeySequence::Undo);
+  m.ARedo = Item(m.edit, "ARedo", "&Повторить");
+  m.ARedo->setShortcuts({QKeySequence(Qt::CTRL | Qt::Key_Y), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z)});
+  m.edit->addSeparator();
+  m.AFindKey = Item(m.edit, "AFindKey", "&Найти ключ...");
+  m.AFindKey->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_F));
+  m.AFindKey->setStatusTip(Q("Где записан ключ: набрать код или приложить ключ к считывателю"));
+
   m.actions = Submenu(&bar, "MCmd", "&Действия");
   m.read = Submenu(m.actions, "MCmd_Read", "&Читать микросхему");
   m.N24c162 = Item(m.read, "N24c162", "24C16");

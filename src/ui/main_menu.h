@@ -25,6 +25,12 @@ struct MainMenu {
   QMenu* recent = nullptr;    // "Последние файлы": the window fills it
   QAction* AClose = nullptr;  // "Выход", here and at the end of the menu bar
 
+  // "Правка": undo, redo and the key search.
+  QMenu* edit = nullptr;
+  QAction* AUndo = nullptr;
+  QAction* ARedo = nullptr;
+  QAction* AFindKey = nullptr;
+
   // "Действия"
   QMenu* actions = nullptr;
   QMenu* read = nullptr;  // "Читать микросхему" (MCmd_Read)

@@ -54,6 +54,7 @@ ToolBar BuildToolBar(QToolBar& bar, QMenu* configuration) {
   t.ToolButton6 = Button(bar, "ToolButton6", ToolImage::ReaderRfid, "Чтение RFID", "Чтение ключей KESTA-RF7");
   t.ToolButton6->setCheckable(true);
   Separator(bar, "ToolButton7");
+  t.FindKeyButton = Button(bar, "FindKeyButton", ToolImage::FindKey, "Найти ключ", "Найти ключ (Ctrl+F)");
 
   t.ToolButton8 = new QToolButton(&bar);
   t.ToolButton8->setObjectName(QStringLiteral("ToolButton8"));

@@ -20,6 +20,7 @@ struct ToolBar {
   QAction* ToolButton6 = nullptr;      // "Чтение RFID", a toggle
   QToolButton* ToolButton8 = nullptr;  // "Конфигурация": drops down that menu
   QAction* ToolButton10 = nullptr;     // Exit
+  QAction* FindKeyButton = nullptr;    // "Найти ключ"
   QComboBox* CBox2 = nullptr;
   QLineEdit* Edit1 = nullptr;
 };

@@ -14,6 +14,7 @@
 #include "sim/chip_file.h"
 #include "ui/app_icons.h"
 #include "ui/qt_text.h"
+#include "document/utf8_path.h"
 
 namespace kesta::ui {
 namespace {
@@ -21,7 +22,7 @@ namespace {
 QString ChipDescription(const std::optional<sim::Chip>& chip) {
   if (!chip) return Q("нет");
   QString text = Q(ChipName(chip->kind)) + Q(", %1 байт").arg(chip->bytes.size());
-  if (!chip->file.empty()) text += Q(", из файла ") + QString::fromStdString(chip->file.filename().string());
+  if (!chip->file.empty()) text += Q(", из файла ") + Q(Utf8OfPath(chip->file.filename()));
   return text;
 }
 
@@ -130,7 +131,7 @@ std::filesystem::path VirtualAdapterPanel::AskFile(bool forSaving) {
   dialog.setFileMode(forSaving ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
   dialog.setNameFilters({Q("образ микросхемы(*.bin)"), Q("все файлы(*)")});
   if (!runFileDialog_(dialog) || dialog.selectedFiles().isEmpty()) return {};
-  return std::filesystem::path(U8(dialog.selectedFiles().front()));
+  return PathFromUtf8(U8(dialog.selectedFiles().front()));
 }
 
 bool VirtualAdapterPanel::Report(bool ok, const QString& text) {

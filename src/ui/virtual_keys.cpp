@@ -27,6 +27,8 @@ int VirtualKeyOf(int qtKey, bool keypad) {
       return 0x11;
     case Qt::Key_Alt:
       return 0x12;
+    case Qt::Key_CapsLock:
+      return 0x14;
     case Qt::Key_Escape:
       return vk::Escape;
     case Qt::Key_Space:

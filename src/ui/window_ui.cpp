@@ -8,8 +8,10 @@
 #include <QUrl>
 
 #include "ui/file_dialogs.h"
+#include "document/utf8_path.h"
 #include "ui/message_box.h"
 #include "ui/report_preview.h"
+#include "ui/qt_text.h"
 
 namespace kesta::ui {
 
@@ -48,6 +50,9 @@ void WindowUiImpl::GaugeProgress(int position) {
 
 void WindowUiImpl::GaugeHide() {
   if (gaugeRow_) gaugeRow_->hide();
+  // A cancel belongs to the transfer it was given in: the next command starts without it, also
+  // where it talks to the adapter before its gauge shows (the check before a write).
+  cancelRequested_ = false;
 }
 
 void WindowUiImpl::Pump() {
@@ -69,7 +74,7 @@ std::optional<FileChoice> WindowUiImpl::ChooseFileToSave(const std::string& prop
 void WindowUiImpl::OpenTextViewer(const std::filesystem::path& file) {
   std::error_code error;
   const std::filesystem::path absolute = std::filesystem::absolute(file, error);
-  const QString path = QString::fromStdString((error ? file : absolute).string());
+  const QString path = Q(Utf8OfPath(error ? file : absolute));
   // Whatever shows the report, the user learns where the file is.
   if (note_) note_(QString::fromUtf8("Отчёт записан в файл ") + path);
   const std::optional<QString> text = ReadReportText(error ? file : absolute);

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "edit/grid_editor.h"
 #include "keydb/encodings.h"
 #include "support/scripted_ui.h"
 #include "support/temp_dir.h"
@@ -27,6 +28,31 @@ class MainWindowCoreTest : public ::testing::Test {
     core.ANewExecute();
   }
   FileChoice Choice(const std::string& name, int filter = 1) { return {dir / name, filter}; }
+  // An edit of the shown data: apartment 0's code typed on the page.
+  void Edit(const char* code = "1234") {
+    const GridRules& rules = *GridRulesOf(TableOf());
+    core.ApplyEdit([&](const EditContext& context) {
+      GridSelectCell(context, rules, {1, 1});
+      (context.form.*rules.geometry->grid).cursorColumn = 1;
+      (context.form.*rules.geometry->grid).cursorRow = 1;
+      for (const char* c = code; *c; ++c) {
+        GridKey(context, rules, *c, KeyPhase::Down);
+        GridKey(context, rules, *c, KeyPhase::Up);
+      }
+    });
+  }
+  std::string TableOf() const {
+    switch (core.doc.selection.type) {
+      case IntercomType::Fim86:
+        return "SGrid4";
+      case IntercomType::S20:
+        return "SGrid6";
+      case IntercomType::Fim72M:
+        return "SGrid9";
+      default:
+        return "SGrid1";
+    }
+  }
 
   TempDir dir;
   ScriptedUi ui;
@@ -65,7 +91,7 @@ TEST_F(MainWindowCoreTest, SaveAfterNewThenOpenGivesTheSameRecordAndType) {
 
 TEST_F(MainWindowCoreTest, TypeChangeWithModifiedDataAsksAndHonoursEachAnswer) {
   NewOf(IntercomType::Fim72M);
-  core.DataModified = true;
+  Edit();
 
   ui.answers = {Answer::Cancel};
   core.CBox2Change(IndexOf(IntercomType::Fim86));
@@ -86,7 +112,7 @@ TEST_F(MainWindowCoreTest, TypeChangeWithModifiedDataAsksAndHonoursEachAnswer) {
 
 TEST_F(MainWindowCoreTest, YesAtATypeChangeSavesWithTheDataOwnLayout) {
   NewOf(IntercomType::Fim72M);
-  core.DataModified = true;
+  Edit();
   ui.answers = {Answer::Yes};
   ui.saveChoices.push_back(Choice("six.bin", 2));
   core.CBox2Change(IndexOf(IntercomType::Fim72));
@@ -97,7 +123,7 @@ TEST_F(MainWindowCoreTest, YesAtATypeChangeSavesWithTheDataOwnLayout) {
 
 TEST_F(MainWindowCoreTest, AFailedSaveKeepsTheDataMarkedAndTheCommandWaits) {
   NewOf(IntercomType::Fim72);
-  core.DataModified = true;
+  Edit();
   ui.answers = {Answer::Yes};
   ui.saveChoices.push_back(FileChoice{dir / "missing-folder" / "x.kst", 1});
   core.CBox2Change(IndexOf(IntercomType::Fim86));
@@ -147,7 +173,7 @@ TEST_F(MainWindowCoreTest, UnknownTypeAnsweredNoLeavesThePreviousRecord) {
   const KeyDatabase before = core.doc.db;
   WriteBytes(dir / "zero.kst", std::vector<std::uint8_t>(kRecordSize, 0));
   ui.openChoices.push_back(Choice("zero.kst"));
-  ui.answers = {Answer::No};
+  ui.answers = {Answer::No, Answer::No};  // the changed slot is not saved; the damaged file not taken
   core.MFile_OpenClick();
   EXPECT_EQ(ui.messages.back().text, kDamagedQuestion);
   EXPECT_EQ(core.doc.db, before);
@@ -155,7 +181,7 @@ TEST_F(MainWindowCoreTest, UnknownTypeAnsweredNoLeavesThePreviousRecord) {
   EXPECT_EQ(core.selector, IntercomType::Fim86);
 
   ui.openChoices.push_back(Choice("zero.kst"));
-  ui.answers = {Answer::Yes};
+  ui.answers = {Answer::No, Answer::Yes};
   core.MFile_OpenClick();
   EXPECT_EQ(core.doc.db.KeyTable[5], 0u) << "Yes takes the file's record";
   EXPECT_EQ(TypeNamed(core.doc.db), IntercomType::Fim86) << "under the selected type";
@@ -217,7 +243,7 @@ TEST_F(MainWindowCoreTest, ShortDataFileWarnsAndOpens) {
 
 TEST_F(MainWindowCoreTest, ClosingWithModifiedDataCanBeCancelled) {
   NewOf(IntercomType::Fim72);
-  core.DataModified = true;
+  Edit();
   ui.answers = {Answer::Cancel};
   EXPECT_FALSE(core.FormClose());
   ui.answers = {Answer::No};
@@ -229,15 +255,15 @@ TEST_F(MainWindowCoreTest, FillAndConversionsThatChangeDataMarkThemModified) {
   core.N5Click();
   EXPECT_TRUE(core.DataModified);
   EXPECT_NE(core.doc.db.CodeTable[0], kEmptyCode);
+  EXPECT_TRUE(ui.messages.empty()) << "no code was written: nothing to ask";
 
-  core.DataModified = false;
-  core.Convert(Conversion::toFIM86);  // 0x1F & 0x1F: the switches stay
+  core.Undo();
   EXPECT_FALSE(core.DataModified);
+  core.Convert(Conversion::toFIM86);  // the data now belong to another type
+  EXPECT_TRUE(core.DataModified);
   EXPECT_EQ(core.selector, IntercomType::Fim86);
   EXPECT_EQ(core.doc.form.activePage, Page::TabSheet4);
   EXPECT_TRUE(core.menu.N24c643);
-  core.Convert(Conversion::toTEV52);  // the switches are cleared
-  EXPECT_TRUE(core.DataModified);
 }
 
 TEST_F(MainWindowCoreTest, PrintWritesTheReportAndOpensIt) {
@@ -297,13 +323,13 @@ TEST_F(MainWindowCoreTest, ARecentFileWaitsForTheSavePromptLikeOpen) {
   ui.saveChoices.push_back(Choice("a.kst"));
   core.ASaveExecute();
   NewOf(IntercomType::Fim72M);
-  core.DataModified = true;
+  core.doc.db.CodeTable[0] = 0x1234;  // an edit
   ui.answers.push_back(Answer::Cancel);
   EXPECT_TRUE(core.OpenRecent((dir / "a.kst").string()));
   EXPECT_EQ(TypeNamed(core.doc.db), IntercomType::Fim72M) << "cancelled at the prompt: nothing opened";
   ASSERT_EQ(ui.Texts(), std::vector<std::string>{kSaveQuestion});
   // The next Open asks for its file again.
-  core.DataModified = false;
+  core.doc.db.CodeTable[0] = 0xFFFF;  // the edit undone by hand: no change any more
   core.MFile_OpenClick();
   EXPECT_EQ(TypeNamed(core.doc.db), IntercomType::Fim72M);
 }

@@ -4,8 +4,10 @@
 
 #include "chips/chip_engine.h"
 #include "edit/edit_fixture.h"
+#if !defined(_WIN32)
 #include "link/posix_serial_port.h"
 #include "sim/sim_process.h"
+#endif
 #include "sim/simulated_serial_port.h"
 #include "sim/virtual_adapter.h"
 #include "support/scripted_ui.h"
@@ -135,6 +137,7 @@ TEST_F(KeyCaptureTest, PortFailureLeavesTheButtonUp) {
   EXPECT_NE(ui.messages.back().text.find("Этот порт занят или отсутствует"), std::string::npos);
 }
 
+#if !defined(_WIN32)
 TEST(KeyCaptureOverPty, TouchedKeyArrivesThroughTheSimulator) {
   sim::testing::SimProcess sim({"--chip", "24c16", "--fast"});
   ASSERT_TRUE(sim.Started());
@@ -154,6 +157,8 @@ TEST(KeyCaptureOverPty, TouchedKeyArrivesThroughTheSimulator) {
   capture.WindowClosing(link);
   EXPECT_FALSE(port.IsOpen());
 }
+
+#endif
 
 }  // namespace
 }  // namespace kesta

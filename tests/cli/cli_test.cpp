@@ -2,9 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <sstream>
 
+#include "document/data_files.h"
 #include "document/document.h"
+#include "document/utf8_path.h"
+#include "layouts/grid_geometry.h"
 #include "keydb/encodings.h"
 #include "report/report.h"
 #include "support/temp_dir.h"
@@ -49,6 +53,25 @@ TEST(CliNew, WritesEachTypesDataFileAndImage) {
     ASSERT_EQ(Cli({"new", "--type", t, (dir / "n.bin").string()}).status, kDone);
     EXPECT_EQ(ReadBytes(dir / "n.bin").size(), imageSizes[IndexOf(type)]);
   }
+}
+
+// The tool's arguments are UTF-8 (its main makes them so on Windows); the files made and named in
+// the messages carry the same letters, not the system's narrow code page's idea of them.
+TEST(CliFiles, CyrillicNamesReachTheFileSystemAsWritten) {
+  TempDir dir;
+  const std::string folder = Utf8OfPath(dir.path());
+  ASSERT_EQ(Cli({"new", "--type", "6", folder + "/ключи.kst"}).status, kDone);
+  ASSERT_EQ(Cli({"convert", folder + "/ключи.kst", folder + "/образ.bin", "--type", "6"}).status, kDone);
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(dir.path()))
+    names.push_back(Utf8OfPath(entry.path().filename()));
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{"ключи.kst", "образ.bin"}));
+  EXPECT_EQ(ReadBytes(PathFromUtf8(folder + "/образ.bin")).size(), 8194u);
+
+  const CliRun missing = Cli({"convert", folder + "/нет-такого.kst", folder + "/y.kst"});
+  EXPECT_EQ(missing.status, kFileProblem);
+  EXPECT_NE(missing.err.find("нет-такого.kst"), std::string::npos) << missing.err;
 }
 
 TEST(CliNew, ShowingTheTypeThreePageBringsTheLockTimeIntoRange) {
@@ -202,6 +225,37 @@ TEST(CliInfo, SummarisesTheDatabase) {
             "\"apartments\": 200}\n");
   const CliRun text = Cli({"info", (dir / "x.kst").string()});
   EXPECT_NE(text.out.find("Тип: ФИМ-72M"), std::string::npos);
+}
+
+TEST(CliFindKey, PrintsEveryPlaceOfTheKeyAndSixWhenItIsNowhere) {
+  TempDir dir;
+  Document doc;
+  doc.selection.type = IntercomType::Fim72M;
+  NewDocument(doc);
+  // Apartment 57, key 1 and key 8 (the second half of the row), and system key 2.
+  const KeyBytes key{0x56, 0x34, 0x12};
+  doc.db.KeyTable[static_cast<std::size_t>(*SlotOfCell(kSGrid9, {2, 58}))] = SlotOfKey(key);
+  doc.db.KeyTable[static_cast<std::size_t>(*SlotOfCell(kSGrid9, {9, 58}))] = SlotOfKey(key);
+  doc.db.SpecialKeys[1] = SlotOfKey(key);
+  ASSERT_FALSE(WriteDataFile(dir / "x.kst", doc.db));
+  ASSERT_EQ(Cli({"convert", (dir / "x.kst").string(), (dir / "x.bin").string()}).status, kDone);
+
+  for (const std::vector<std::string>& input :
+       {std::vector<std::string>{(dir / "x.kst").string()}, {(dir / "x.bin").string(), "--type", "6"}}) {
+    std::vector<std::string> args{"find-key"};
+    args.insert(args.end(), input.begin(), input.end());
+    args.insert(args.begin() + 2, "12 34 56");
+    const CliRun found = Cli(args);
+    EXPECT_EQ(found.status, kDone) << found.err;
+    EXPECT_EQ(found.out, "кв. 57, ключ 1\nкв. 57, ключ 8\nсистемный ключ 2\n");
+    args[2] = "123457";
+    const CliRun nowhere = Cli(args);
+    EXPECT_EQ(nowhere.status, kKeyNotFound);
+    EXPECT_EQ(nowhere.out, "");
+    EXPECT_NE(nowhere.err.find("12 34 57"), std::string::npos);
+  }
+  EXPECT_EQ(Cli({"find-key", (dir / "x.kst").string(), "12345"}).status, kUsage);
+  EXPECT_EQ(Cli({"find-key", (dir / "missing.kst").string(), "123456"}).status, kFileProblem);
 }
 
 }  // namespace

@@ -3,7 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "link/open_port.h"
-#include "link/posix_serial_port.h"
+#include "document/utf8_path.h"
+#include "link/system_serial_port.h"
 #include "platform/port_settings.h"
 #include "support/temp_dir.h"
 
@@ -78,18 +79,24 @@ TEST(PortSettings, RoundTripThroughPortIni) {
   EXPECT_NE(text.find("selected=2"), std::string::npos);
 }
 
+#if defined(_WIN32)
+constexpr const char* kMissingPort = "COM231";
+#else
+constexpr const char* kMissingPort = "/dev/kesta-no-such-port";
+#endif
+
 TEST(OpenPort, FailuresGiveTheirMessages) {
-  PosixSerialPort port;
-  const PortResult missing = OpenPort(port, "/dev/kesta-no-such-port");
-  EXPECT_EQ(missing.status, PortStatus::NotFound);
-  EXPECT_EQ(OpenPortFailureMessage("/dev/kesta-no-such-port", missing).text,
-            "Этот порт занят или отсутствует (порт /dev/kesta-no-such-port). Выберите другой.");
-  EXPECT_EQ(OpenPortFailureMessage("/dev/kesta-no-such-port", missing).caption, "Информация");
+  SystemSerialPort port;
+  const PortResult missing = OpenPort(port, kMissingPort);
+  EXPECT_EQ(missing.status, PortStatus::NotFound) << missing.detail;
+  EXPECT_EQ(OpenPortFailureMessage(kMissingPort, missing).text,
+            "Этот порт занят или отсутствует (порт " + std::string(kMissingPort) + "). Выберите другой.");
+  EXPECT_EQ(OpenPortFailureMessage(kMissingPort, missing).caption, "Информация");
   EXPECT_EQ(OpenPort(port, "").status, PortStatus::NotFound) << "no port chosen";
 
   testing::TempDir dir;
   testing::WriteBytes(dir / "plain-file", {1});
-  EXPECT_EQ(OpenPort(port, (dir / "plain-file").string()).status, PortStatus::NotASerialPort);
+  EXPECT_EQ(OpenPort(port, Utf8OfPath(dir / "plain-file")).status, PortStatus::NotASerialPort);
   EXPECT_FALSE(port.IsOpen());
 
   const PortMessage denied = OpenPortFailureMessage("/dev/ttyUSB0", {PortStatus::AccessDenied, ""});
@@ -98,6 +105,12 @@ TEST(OpenPort, FailuresGiveTheirMessages) {
   EXPECT_NE(parity.text.find("mark/space"), std::string::npos);
   EXPECT_EQ(OpenPortFailureMessage("x", {PortStatus::ReadSettingsFailed, ""}).text, "Ошибка2 открытия порта.");
   EXPECT_EQ(OpenPortFailureMessage("x", {PortStatus::ApplySettingsFailed, ""}).text, "Ошибка3 инициализации порта.");
+  EXPECT_EQ(OpenPortFailureMessage("x", {PortStatus::TimeoutsFailed, ""}).text, "Ошибка4 инициализации порта.");
+  const PortMessage eventMask = OpenPortFailureMessage("x", {PortStatus::EventMaskFailed, ""});
+  EXPECT_EQ(eventMask.text, "Ошибка инициализации порта 5");
+  EXPECT_EQ(eventMask.caption, "Ошибка");
+  EXPECT_TRUE(eventMask.errorIcon);
+  EXPECT_FALSE(parity.errorIcon);
 }
 
 }  // namespace

@@ -70,7 +70,7 @@ TEST_F(ChipCommands, ReadingA24C16EndsOnTheFilledPageWithItsHundredApartments) {
   EXPECT_EQ(grid.index(98, 1).data().toString(), QStringLiteral("FF FF FF"));
   EXPECT_EQ(form.windowTitle(), QString::fromUtf8("Программа\"KESTA_PX\""));
   EXPECT_FALSE(Control<QProgressBar>("CGauge1")->isVisible());
-  EXPECT_TRUE(form.Core().DataModified);
+  EXPECT_FALSE(form.Core().DataModified) << "what was read is the unchanged state";
   EXPECT_EQ(form.focusWidget(), form.Control("MaskEdit1"));
   ExpectMenusFollow(form);
   EXPECT_TRUE(form.Menu().ANew->isEnabled());
@@ -163,6 +163,13 @@ TEST_F(ChipCommands, CancelDuringASilentReadBringsTheWindowBackAtOnce) {
   EXPECT_FALSE(Control<QProgressBar>("CGauge1")->isVisible());
   EXPECT_TRUE(form.Menu().N24c162->isEnabled());
   EXPECT_FALSE(std::filesystem::exists(dir / "~dev24c16.tmp"));
+
+  // The cancel ended with its transfer: the next write gets through.
+  form.Ports().VirtualItem()->trigger();
+  form.AdapterPanel().hide();
+  NewOfType(0);
+  form.Menu().N24c163->trigger();
+  EXPECT_EQ(dialogs.BoxTexts(), QStringList({QString::fromUtf8("Запись микросхемы завершена")}));
 }
 
 TEST_F(ChipCommands, ClosingTheWindowDuringATransferAsksThenStopsAndCloses) {

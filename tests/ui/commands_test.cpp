@@ -96,7 +96,7 @@ TEST_F(TypeChange, HidesThePagesAndLeavesOnlyTheTypesReadItems) {
 TEST_F(TypeChange, CancelAtTheSavePromptPutsTheSelectorBack) {
   TForm1& form = Form();
   NewOfType(2);
-  form.Core().DataModified = true;
+  form.Core().doc.db.ServicePassword = 0x1111;  // the data differ from what New made
   dialogs.answers = {Answer::Cancel};
   ChooseType(5);
   ASSERT_EQ(dialogs.boxes.size(), 1u);
@@ -113,7 +113,7 @@ TEST_F(TypeChange, CancelAtTheSavePromptPutsTheSelectorBack) {
 TEST_F(TypeChange, NoAtTheSavePromptDiscardsAndChangesTheType) {
   TForm1& form = Form();
   NewOfType(2);
-  form.Core().DataModified = true;
+  form.Core().doc.db.ServicePassword = 0x1111;  // the data differ from what New made
   dialogs.answers = {Answer::No};
   ChooseType(5);
   EXPECT_EQ(Control<QComboBox>("CBox2")->currentIndex(), 5);
@@ -139,7 +139,7 @@ TEST_F(Closing, CancelAtTheSavePromptKeepsTheWindowOpen) {
   TForm1& form = Form();
   form.show();
   NewOfType(0);
-  form.Core().DataModified = true;
+  form.Core().doc.db.ServicePassword = 0x1111;  // the data differ from what New made
   dialogs.answers = {Answer::Cancel};
   EXPECT_FALSE(form.close());
   EXPECT_TRUE(form.isVisible());

@@ -15,13 +15,6 @@ namespace {
 
 using Editing = FormTest;
 
-// A click on the cell of grid column `column`, row `row`.
-void ClickCell(GridView* view, int column, int row) {
-  const QModelIndex index = view->Model().index(row - 1, column - 1);
-  view->scrollTo(index);
-  QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->visualRect(index).center());
-}
-
 QString Shown(GridView* view, int column, int row) {
   return view->Model().index(row - 1, column - 1).data().toString();
 }

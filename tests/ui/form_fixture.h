@@ -16,6 +16,7 @@
 #include "scripted_dialogs.h"
 #include "support/temp_dir.h"
 #include "ui/form1.h"
+#include "ui/grid_view.h"
 
 namespace kesta::ui::testing {
 
@@ -96,6 +97,13 @@ inline QString Shown(const QString& caption) {
     shown += caption[i];
   }
   return shown;
+}
+
+// A click on the cell of grid column `column`, row `row`.
+inline void ClickCell(GridView* view, int column, int row) {
+  const QModelIndex index = view->Model().index(row - 1, column - 1);
+  view->scrollTo(index);
+  QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->visualRect(index).center());
 }
 
 // The visible captions of a menu's items, separators as "-".

@@ -62,13 +62,15 @@ TEST_F(KeyReadersTest, ATouchedKeyLandsInTheCurrentCellAtTheNextTickAndOnlyOnce)
   EXPECT_EQ(grid->Model().index(0, 1).data().toString(), QStringLiteral("0A 0B 0C"));
   EXPECT_EQ(grid->currentIndex(), grid->Model().index(0, 2)) << "the cursor moves on";
   EXPECT_TRUE(form.Core().DataModified);
+  EXPECT_EQ(form.statusBar()->currentMessage(), QString::fromUtf8("Ключ 0A 0B 0C записан: кв. 0, ключ 1"));
 
-  form.Core().DataModified = false;
+  const KeyDatabase placed = form.Core().doc.db;
   form.Adapter().TouchKey({0x0C, 0x0B, 0x0A});
   Tick();
-  EXPECT_EQ(form.Core().doc.db.KeyTable[1], kEmptySlot);
+  EXPECT_EQ(form.Core().doc.db, placed);
   EXPECT_EQ(grid->currentIndex(), grid->Model().index(0, 2));
-  EXPECT_FALSE(form.Core().DataModified);
+  EXPECT_EQ(form.statusBar()->currentMessage(), QString::fromUtf8("Ключ 0A 0B 0C уже записан: кв. 0, ключ 1"))
+      << "said with the sound off";
   EXPECT_TRUE(sounds->played.empty()) << "the sound is off";
   EXPECT_TRUE(form.Readers().Timer1().isActive());
 
@@ -144,7 +146,8 @@ TEST_F(KeyReadersTest, UnansweredPollsSayInTheStatusBarThatTheAdapterIsSilent) {
   form.Adapter().ClearFault();
   form.Adapter().TouchKey({0x0C, 0x0B, 0x0A});
   Tick();
-  EXPECT_TRUE(form.statusBar()->currentMessage().isEmpty()) << "an answer clears it";
+  EXPECT_EQ(form.statusBar()->currentMessage(), QString::fromUtf8("Ключ 0A 0B 0C записан: кв. 0, ключ 1"))
+      << "an answer clears it; the placed key is said instead";
   EXPECT_EQ(form.Core().doc.db.KeyTable[0], 0xFF0A0B0Cu);
 }
 
@@ -160,6 +163,7 @@ TEST_F(KeyReadersTest, APollOnAPortNobodyServesLeavesTheWindowFree) {
   EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(500)) << "the window waited";
   EXPECT_TRUE(form.Readers().PollRunning());
   form.Core().doc.db.CodeTable[0] = 0x1111;
+  dialogs.answers = {Answer::No};  // not saved
   form.Menu().ANew->trigger();  // a command of the window runs meanwhile
   EXPECT_NE(form.Core().doc.db.CodeTable[0], 0x1111) << "New did not run";
 

@@ -42,10 +42,10 @@ TEST_F(MainWindowStart, SelectorListsTheSevenTypesInOrderAndStartsOnTheFirst) {
   EXPECT_EQ(selector->statusTip(), QString::fromUtf8("Выбор типа домофона"));
 }
 
-TEST_F(MainWindowStart, MenuBarHoldsTheSixMenusInOrder) {
+TEST_F(MainWindowStart, MenuBarHoldsItsMenusInOrder) {
   EXPECT_EQ(
       Captions(Form().menuBar()->actions()),
-      QStringList({QString::fromUtf8("Файл"), QString::fromUtf8("Действия"), QString::fromUtf8("Преобразование"),
+      QStringList({QString::fromUtf8("Файл"), QString::fromUtf8("Правка"), QString::fromUtf8("Действия"), QString::fromUtf8("Преобразование"),
                    QString::fromUtf8("Конфигурация"), QString::fromUtf8("О программе"), QString::fromUtf8("Выход")}));
 }
 
@@ -96,7 +96,7 @@ TEST_F(MainWindowStart, ToolBarHasTheButtonsWithTheirHintsAndSeparators) {
   }
   EXPECT_EQ(names,
             QStringList({"ToolButton1", "ToolButton2", "ToolButton3", "ToolButton4", "ToolButton5", "ToolButton6",
-                         "ToolButton7", "ToolButton8", "ToolButton9", "ToolButton10", "", "", "CBox2", "Edit1"}));
+                         "ToolButton7", "FindKeyButton", "ToolButton8", "ToolButton9", "ToolButton10", "", "", "CBox2", "Edit1"}));
   const ToolBar& t = Form().Tools();
   EXPECT_EQ(t.ToolButton1->statusTip(), QString::fromUtf8("Создать файл"));
   EXPECT_EQ(t.ToolButton2->statusTip(), QString::fromUtf8("Открыть файл"));

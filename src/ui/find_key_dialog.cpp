@@ -1,0 +1,92 @@
+#include "ui/find_key_dialog.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QRegularExpressionValidator>
+#include <QVBoxLayout>
+
+#include "ui/qt_text.h"
+
+namespace kesta::ui {
+
+FindKeyDialog::FindKeyDialog(QWidget* parent, Search search, Go go)
+    : QDialog(parent), search_(std::move(search)), go_(std::move(go)) {
+  setObjectName(QStringLiteral("FindKeyDialog"));
+  setWindowTitle(Q("Найти ключ"));
+  auto* layout = new QVBoxLayout(this);
+  auto* row = new QHBoxLayout;
+  auto* label = new QLabel(Q("Код ключа:"), this);
+  key_ = new QLineEdit(this);
+  key_->setObjectName(QStringLiteral("FindKeyText"));
+  key_->setPlaceholderText(Q("0A 0B 0C"));
+  key_->setValidator(
+      new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9A-Fa-f ]{0,8}")), key_));
+  label->setBuddy(key_);
+  find_ = new QPushButton(Q("Найти / дальше"), this);
+  find_->setObjectName(QStringLiteral("FindKeyNext"));
+  find_->setDefault(true);
+  row->addWidget(label);
+  row->addWidget(key_, 1);
+  row->addWidget(find_);
+  layout->addLayout(row);
+  result_ = new QLabel(Q("Наберите код или приложите ключ к считывателю (при включённом «Чтение ТМ» или «Чтение RFID»)."),
+                       this);
+  result_->setObjectName(QStringLiteral("FindKeyResult"));
+  result_->setWordWrap(true);
+  layout->addWidget(result_);
+  list_ = new QListWidget(this);
+  list_->setObjectName(QStringLiteral("FindKeyPlaces"));
+  layout->addWidget(list_, 1);
+  resize(360, 260);
+
+  connect(find_, &QPushButton::clicked, this, &FindKeyDialog::FindOrNext);
+  connect(list_, &QListWidget::itemActivated, this, [this](QListWidgetItem* item) { GoTo(list_->row(item)); });
+  connect(list_, &QListWidget::itemClicked, this, [this](QListWidgetItem* item) { GoTo(list_->row(item)); });
+  // A changed key is searched afresh by the next Enter.
+  connect(key_, &QLineEdit::textEdited, this, [this] { searched_.reset(); });
+}
+
+void FindKeyDialog::KeyRead(KeyBytes key) {
+  key_->setText(Q(KeyBytesText(key)));
+  Find(key);
+}
+
+void FindKeyDialog::FindOrNext() {
+  const auto key = ParseTypedKey(U8(key_->text()));
+  if (!key) {
+    result_->setText(Q("Код ключа - шесть шестнадцатеричных цифр, например 0A0B0C"));
+    return;
+  }
+  if (searched_ == key && !places_.empty()) {
+    GoTo((current_ + 1) % static_cast<int>(places_.size()));
+    return;
+  }
+  Find(*key);
+}
+
+void FindKeyDialog::Find(KeyBytes key) {
+  searched_ = key;
+  places_ = search_(key);
+  current_ = -1;
+  list_->clear();
+  for (const KeyPlace& place : places_) list_->addItem(Q(KeyPlaceText(place)));
+  const std::string shown = KeyBytesText(key);
+  if (places_.empty()) {
+    result_->setText(Q("Ключ " + shown + " нигде не записан"));
+    return;
+  }
+  result_->setText(Q("Ключ " + shown + ", мест: " + std::to_string(places_.size()) + " (Enter - следующее)"));
+  GoTo(0);
+}
+
+void FindKeyDialog::GoTo(int index) {
+  if (index < 0 || index >= static_cast<int>(places_.size())) return;
+  current_ = index;
+  list_->setCurrentRow(index);
+  go_(places_[static_cast<std::size_t>(index)]);
+}
+
+}  // namespace kesta::ui
