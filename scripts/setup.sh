@@ -8,12 +8,17 @@ packages=(
   qt6-base-dev qt6-serialport-dev qt6-translations-l10n
   # The history: SQLite and zlib, used by the core without Qt.
   libsqlite3-dev zlib1g-dev
+  # The report's print preview and PDF output: Qt Print Support.
+  libqt6printsupport6
   # The placing sounds: Qt Multimedia, and GStreamer's elements and audio outputs that its
   # Qt 6.4 backend plays through.
   qt6-multimedia-dev libqt6multimedia6
   gstreamer1.0-plugins-base gstreamer1.0-plugins-good gstreamer1.0-alsa gstreamer1.0-pulseaudio
   # The fuzz targets of scripts/fuzz.sh: clang with its libFuzzer and sanitizer runtimes.
   clang-14 libclang-rt-14-dev
+  # Looking at the window without a desktop: a virtual screen, a window manager, driving it by
+  # keyboard and mouse, and screenshots.
+  xvfb openbox xdotool imagemagick
 )
 
 missing=()

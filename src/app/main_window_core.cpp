@@ -171,13 +171,15 @@ void MainWindowCore::ANewExecute() {
   ApplyNew(menu, *selector);
   undoSteps.Clear();
   MarkUnchanged();
+  ++freshData;
 }
 
 void MainWindowCore::MFile_OpenClick() {
   if (!AskSaveModified()) return;
   std::vector<std::uint8_t> openedImage;
   bool openedRejected = false;
-  const std::optional<FileChoice> choice = ui_.ChooseFileToOpen();
+  const std::optional<FileChoice> choice =
+      recentChoice_ ? std::exchange(recentChoice_, std::nullopt) : ui_.ChooseFileToOpen();
   if (!choice) return;
   const IntercomType type = doc.selection.type;
 
@@ -239,6 +241,20 @@ void MainWindowCore::MFile_OpenClick() {
                                               openedRejected ? history::Outcome::Rejected : history::Outcome::Done);
     recorder->Record(std::move(entry));
   }
+  recentFiles.Add(CurrentFileName);
+  ++freshData;
+}
+
+bool MainWindowCore::OpenRecent(const std::string& path) {
+  std::error_code error;
+  if (!std::filesystem::is_regular_file(path, error)) {
+    recentFiles.Remove(path);
+    return false;
+  }
+  recentChoice_ = FileChoice{path, RecentFileFilterIndex(path)};
+  MFile_OpenClick();
+  recentChoice_.reset();
+  return true;
 }
 
 bool MainWindowCore::WriteCurrentFile(FileFormat format) {
@@ -286,6 +302,7 @@ bool MainWindowCore::Save(bool chooseName) {
   caption += "   " + CurrentFileName;
   FileOpened = true;
   fileFormat_ = format;
+  recentFiles.Add(CurrentFileName);
   return true;
 }
 
@@ -373,6 +390,7 @@ void MainWindowCore::ReadChipCommand(ChipKind chip, const ChipContextFactory& fa
       else
         undoSteps.Clear();
       MarkUnchanged();
+      ++freshData;
       break;
     case ChipResult::Rejected:
       ApplyRejectedLoad(menu);

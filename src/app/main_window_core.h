@@ -14,6 +14,7 @@
 #include "document/data_files.h"
 #include "document/document.h"
 #include "app/menu_state.h"
+#include "app/recent_files.h"
 #include "document/ui.h"
 #include "chips/chip_engine.h"
 #include "chips/stop_capture.h"
@@ -76,6 +77,10 @@ class MainWindowCore {
   void WriteChipCommand(ChipKind chip, const ChipContextFactory& context);
   void CopyChipCommand(ChipKind chip, const ChipContextFactory& context);
 
+  // A file of the recent list under "Файл": opened as Open opens it, without the dialog. False
+  // when the file is gone; it then leaves the list.
+  bool OpenRecent(const std::string& path);
+
   // "Данные были изменены. Сохранить?": true to go on, false when cancelled.
   bool AskSaveModified();
 
@@ -136,6 +141,10 @@ class MainWindowCore {
   // The key readers' switches; the chip commands stop a running capture before they use the port.
   CaptureState capture;
 
+  // The files opened and saved lately, newest first.
+  RecentFiles recentFiles;
+  // Counts New, Open and chip reads: fresh data show their tables from the top-left cell.
+  unsigned freshData = 0;
   UndoHistory undoSteps;
 
   // The close request of a port or file failure, taken once.
@@ -166,6 +175,7 @@ class MainWindowCore {
 
   WindowUi& ui_;
   FileFormat fileFormat_ = FileFormat::DataFile;
+  std::optional<FileChoice> recentChoice_;  // the file OpenRecent opens in place of the dialog
   KeyDatabase unchanged_;  // all zero, as the record starts
 };
 

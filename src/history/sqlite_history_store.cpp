@@ -2,6 +2,9 @@
 
 #include <sqlite3.h>
 
+#include <chrono>
+#include <thread>
+
 #include <algorithm>
 #include <array>
 #include <cctype>
@@ -534,6 +537,19 @@ int Migrate(sqlite3* db) {
   }
 }
 
+// Where waiting could deadlock (two programs creating the file and switching it to WAL at the same
+// moment) SQLite answers BUSY at once instead of waiting; opening is then tried again for a while.
+template <typename Step>
+int RetryWhileBusy(Step step) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kBusyTimeoutMs);
+  for (;;) {
+    const int rc = step();
+    const int primary = rc & 0xFF;
+    if ((primary != SQLITE_BUSY && primary != SQLITE_LOCKED) || std::chrono::steady_clock::now() >= deadline) return rc;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+}
+
 }  // namespace
 
 fs::path HistoryPath(const std::optional<fs::path>& explicitPath) {
@@ -560,11 +576,12 @@ std::unique_ptr<HistoryStore> OpenSqliteHistory(const fs::path& path, fs::path* 
     if (movedAside) *movedAside = aside;
   }
   Opened opened;
-  int rc = TryOpen(path, opened);
+  const auto open = [&] { return RetryWhileBusy([&] { return TryOpen(path, opened); }); };
+  int rc = open();
   if (KindOf(rc) == Kind::Damaged) {
     const fs::path aside = MoveAside(path);
     if (movedAside) *movedAside = aside;
-    rc = TryOpen(path, opened);
+    rc = open();
   }
   if (rc != SQLITE_OK) Throw(rc, path);
 
@@ -575,7 +592,7 @@ std::unique_ptr<HistoryStore> OpenSqliteHistory(const fs::path& path, fs::path* 
                                               std::to_string(kHistorySchemaVersion) + "): он не изменён");
   }
   if (opened.version < kHistorySchemaVersion) {
-    rc = sqlite3_db_readonly(opened.db, "main") ? SQLITE_READONLY : Migrate(opened.db);
+    rc = sqlite3_db_readonly(opened.db, "main") ? SQLITE_READONLY : RetryWhileBusy([&] { return Migrate(opened.db); });
     if (rc != SQLITE_OK) {
       sqlite3_close_v2(opened.db);
       Throw(rc, path);

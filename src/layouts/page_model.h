@@ -39,6 +39,12 @@ struct MaskedEditModel {
   void SetText(std::string_view shown);
   std::string DisplayText() const;
   bool Complete() const { return text.find(' ') == std::string::npos; }
+  // Where typing starts when the user clicks into the field: the first unfilled position, or the
+  // first position of a filled field.
+  int FirstOpenPosition() const {
+    const std::size_t open = text.find(' ');
+    return open == std::string::npos ? 0 : static_cast<int>(open);
+  }
 
   int positions;
   std::string text;

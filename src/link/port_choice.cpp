@@ -2,6 +2,20 @@
 
 namespace kesta {
 
+std::string PortInfo::Caption() const {
+  // The device's last path part: "/dev/ttyUSB0" is shown as "ttyUSB0", "COM3" stays as it is.
+  const std::size_t slash = device.find_last_of("/\\");
+  std::string caption = slash == std::string::npos ? device : device.substr(slash + 1);
+  if (caption.empty()) caption = device;
+  if (!description.empty()) caption += " — " + description;
+  return caption;
+}
+
+std::string PortDescription(const std::string& description, const std::string& maker) {
+  if (maker.empty() || description.find(maker) != std::string::npos) return description;
+  return description.empty() ? maker : description + ", " + maker;
+}
+
 PortChoice ListPorts(std::vector<PortInfo> ports, const StoredPortChoice& stored) {
   PortChoice choice;
   choice.ports = std::move(ports);

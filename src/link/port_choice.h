@@ -10,11 +10,15 @@ namespace kesta {
 
 struct PortInfo {
   std::string device;       // what the open call takes: "/dev/ttyUSB0", "COM3"
-  std::string description;  // the driver's or maker's words, may be empty
+  std::string description;  // what the port is, in the driver's and maker's words; may be empty
 
-  // The menu item's caption.
-  std::string Caption() const { return description.empty() ? device : device + " (" + description + ")"; }
+  // The menu item's caption: the port's own name and what it is, "ttyUSB0 — FT232R USB UART, FTDI".
+  std::string Caption() const;
 };
+
+// What a port is from the driver's description and the maker the device reports: both, the maker
+// only when the description does not already name it.
+std::string PortDescription(const std::string& description, const std::string& maker);
 
 // What "port.ini" keeps: the position in the list and, to find a port that moved, its device.
 struct StoredPortChoice {

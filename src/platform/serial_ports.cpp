@@ -8,9 +8,8 @@ namespace kesta {
 std::vector<PortInfo> ListSerialPorts() {
   std::vector<PortInfo> ports;
   for (const QSerialPortInfo& info : QSerialPortInfo::availablePorts()) {
-    QString description = info.description();
-    if (description.isEmpty()) description = info.manufacturer();
-    ports.push_back({info.systemLocation().toStdString(), description.toStdString()});
+    ports.push_back({info.systemLocation().toStdString(),
+                     PortDescription(info.description().toStdString(), info.manufacturer().toStdString())});
   }
   // A stable order, so that a stored position means the same port from run to run.
   std::sort(ports.begin(), ports.end(), [](const PortInfo& a, const PortInfo& b) { return a.device < b.device; });

@@ -1,10 +1,38 @@
 #include "ui/file_dialogs.h"
 
+#include <QFileSystemModel>
+#include <QIdentityProxyModel>
+#include <QLocale>
+
 #include "ui/qt_text.h"
 #include "document/utf8_path.h"
 
 namespace kesta::ui {
 namespace {
+
+// The file list shows sizes and dates in the program's locale (Russian), whatever the system's.
+class LocalisedFileDetails final : public QIdentityProxyModel {
+ public:
+  using QIdentityProxyModel::QIdentityProxyModel;
+
+  QVariant data(const QModelIndex& index, int role) const override {
+    constexpr int kSizeColumn = 1;
+    constexpr int kDateColumn = 3;
+    auto* files = qobject_cast<QFileSystemModel*>(sourceModel());
+    if (files && role == Qt::DisplayRole && (index.column() == kSizeColumn || index.column() == kDateColumn)) {
+      const QModelIndex source = mapToSource(index);
+      if (index.column() == kDateColumn) return QLocale().toString(files->lastModified(source), QLocale::ShortFormat);
+      if (!files->isDir(source)) return QLocale().formattedDataSize(files->size(source));
+    }
+    return QIdentityProxyModel::data(index, role);
+  }
+};
+
+std::unique_ptr<QFileDialog> NewDialog(QWidget* parent, const QString& title = {}) {
+  auto dialog = std::make_unique<QFileDialog>(parent, title);
+  dialog->setProxyModel(new LocalisedFileDetails(dialog.get()));
+  return dialog;
+}
 
 QStringList Filters() {
   return {Q(kDataFileFilter), Q(kRawImageFilter)};
@@ -19,7 +47,7 @@ void SetCommon(QFileDialog& dialog) {
 }  // namespace
 
 std::unique_ptr<QFileDialog> BuildOpenDialog(QWidget* parent) {
-  auto dialog = std::make_unique<QFileDialog>(parent, Q(kOpenDialogTitle));
+  auto dialog = NewDialog(parent, Q(kOpenDialogTitle));
   dialog->setAcceptMode(QFileDialog::AcceptOpen);
   dialog->setFileMode(QFileDialog::ExistingFile);
   SetCommon(*dialog);
@@ -28,12 +56,22 @@ std::unique_ptr<QFileDialog> BuildOpenDialog(QWidget* parent) {
 }
 
 std::unique_ptr<QFileDialog> BuildSaveDialog(QWidget* parent, const std::string& proposedName) {
-  auto dialog = std::make_unique<QFileDialog>(parent);
+  auto dialog = NewDialog(parent);
   dialog->setAcceptMode(QFileDialog::AcceptSave);
   dialog->setFileMode(QFileDialog::AnyFile);
   dialog->setOption(QFileDialog::DontConfirmOverwrite, true);
   SetCommon(*dialog);
   dialog->selectFile(Q(proposedName));
+  return dialog;
+}
+
+std::unique_ptr<QFileDialog> BuildPdfSaveDialog(QWidget* parent) {
+  auto dialog = NewDialog(parent, Q("Сохранить отчёт в PDF"));
+  dialog->setAcceptMode(QFileDialog::AcceptSave);
+  dialog->setFileMode(QFileDialog::AnyFile);
+  dialog->setNameFilters({Q("документ PDF(*.pdf)")});
+  dialog->setDefaultSuffix(QStringLiteral("pdf"));
+  dialog->selectFile(QStringLiteral("report.pdf"));
   return dialog;
 }
 

@@ -18,6 +18,9 @@ std::unique_ptr<QFileDialog> BuildOpenDialog(QWidget* parent);
 // of its own, since the command asks its own.
 std::unique_ptr<QFileDialog> BuildSaveDialog(QWidget* parent, const std::string& proposedName);
 
+// Where the report's PDF goes: "report.pdf" to start with; the dialog asks before overwriting.
+std::unique_ptr<QFileDialog> BuildPdfSaveDialog(QWidget* parent);
+
 // The file and the filter (1 or 2) of an accepted dialog; nothing when no file was chosen.
 std::optional<FileChoice> ChoiceOf(const QFileDialog& dialog);
 

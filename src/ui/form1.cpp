@@ -4,13 +4,16 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QGuiApplication>
 #include <QHBoxLayout>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
 #include <QProgressBar>
 #include <QScreen>
 #include <QPushButton>
+#include <QScreen>
 #include <QStackedWidget>
 #include <QStatusBar>
 #include <QTimer>
@@ -20,6 +23,8 @@
 #include <utility>
 
 #include "history/sqlite_history_store.h"
+#include "app/adapter_search.h"
+#include "app/window_placement.h"
 #include "platform/port_settings.h"
 #include "platform/serial_ports.h"
 #include "ui/about_box.h"
@@ -32,6 +37,7 @@
 #include "ui/qt_sounds.h"
 #include "ui/qt_text.h"
 #include "ui/virtual_adapter_panel.h"
+#include "ui/window_settings.h"
 
 namespace kesta::ui {
 
@@ -42,6 +48,8 @@ FormOptions DefaultFormOptions() {
   options.hooks = InteractiveDialogHooks();
   options.sounds = std::make_shared<QtSoundSink>();
   options.historyFile = history::HistoryPath();
+  options.windowSettingsFile = DefaultWindowSettingsPath();
+  options.probeAdapter = ProbeSerialAdapter;
   return options;
 }
 
@@ -61,14 +69,20 @@ TForm1::TForm1(FormOptions options)
   binding_.AddControl("Edit1", tools_.Edit1);
   BuildCentralArea();
   statusBar()->setObjectName(QStringLiteral("StatusBar1"));
-  statusBar()->setSizeGripEnabled(false);
+  note_ = new QLabel(statusBar());
+  note_->setObjectName(QStringLiteral("StatusNote"));
+  note_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+  statusBar()->addWidget(note_, 1);
 
   // The ports: the system's serial ports, then the virtual adapter and its panel.
   ports_ = new PortMenu(*menu_.configuration, options_.listPorts ? options_.listPorts() : std::vector<PortInfo>{},
                         options_.portSettingsFile);
   ports_->onVirtualChosen = [this] { ShowAdapterPanel(); };
   menu_.configuration->addSeparator();
-  panelItem_ = menu_.configuration->addAction(Q("Панель виртуального адаптера..."));
+  findAdapterItem_ = menu_.configuration->addAction(Q("&Найти адаптер"));
+  findAdapterItem_->setObjectName(QStringLiteral("FindAdapter"));
+  findAdapterItem_->setStatusTip(Q("Опросить каждый порт и выбрать тот, на котором отвечает адаптер"));
+  panelItem_ = menu_.configuration->addAction(Q("Панель &виртуального адаптера..."));
   panelItem_->setObjectName(QStringLiteral("VirtualAdapterPanelItem"));
   panel_ = std::make_unique<VirtualAdapterPanel>(links_.Adapter(), options_.hooks.fileDialog);
   readers_ = std::make_unique<KeyReaders>(core_.capture, [this] { return ChosenCaptureLink(); });
@@ -87,13 +101,17 @@ TForm1::TForm1(FormOptions options)
 
   ConnectCommands();
   ui_.SetGauge(gaugeRow_, gauge_, [this] { RenderMenus(); });
+  ui_.SetNoteSink([this](const QString& text) { SetNote(text); });
   focusTracking_ =
       connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) { TrackFocus(now); });
 
   core_.workingDirectory = options_.workingDirectory;
+  const WindowSettings settings = ReadWindowSettings(options_.windowSettingsFile);
+  core_.recentFiles = RecentFiles(settings.recentFiles);
   core_.FormCreate();
   Render();
-  setFixedSize(kClientWidth, kClientHeight + menuBar()->sizeHint().height());
+  resize(kClientWidth, kClientHeight + menuBar()->sizeHint().height());
+  restoredGeometry_ = !settings.geometry.isEmpty() && restoreGeometry(settings.geometry);
 }
 
 TForm1::~TForm1() {
@@ -116,6 +134,8 @@ void TForm1::BuildCentralArea() {
   QFont pageFont = pages_->font();
   pageFont.setPixelSize(11);
   pages_->setFont(pageFont);
+  // The window may shrink back to its first size whatever a page's layout takes when wide.
+  pages_->setMinimumSize(kClientWidth, kMinimumPagesHeight);
   FormModel& form = core_.doc.form;
   for (auto build :
        {BuildTabSheet1, BuildTabSheet2, BuildTabSheet3, BuildTabSheet4, BuildTabSheet5, BuildTabSheet6, BuildTabSheet7})
@@ -166,6 +186,7 @@ void TForm1::ConnectCommands() {
   for (QAction* action : {m.AOpen, tools_.ToolButton2}) on(action, [this] { core_.MFile_OpenClick(); });
   for (QAction* action : {m.MFile_Save, tools_.ToolButton3}) on(action, [this] { core_.ASaveExecute(); });
   on(m.N3, [this] { core_.ASaveAsExecute(); });
+  on(findAdapterItem_, [this] { FindAdapter(); });
   on(m.N4, [this] { core_.N4Click(); });
   for (QAction* action : {m.AClose, tools_.ToolButton10}) connect(action, &QAction::triggered, this, &QWidget::close);
 
@@ -314,9 +335,68 @@ void TForm1::ShowAboutBox() {
 }
 
 void TForm1::ShowAdapterPanel() {
+  if (!panel_->isVisible()) PlaceAdapterPanel();
   panel_->show();
   panel_->raise();
   panel_->activateWindow();
+}
+
+void TForm1::PlaceAdapterPanel() {
+  const QScreen* screen = this->screen() ? this->screen() : QGuiApplication::primaryScreen();
+  if (!screen) return;
+  auto rect = [](const QRect& r) { return ScreenRect{r.x(), r.y(), r.width(), r.height()}; };
+  // The panel gets the same window-manager frame as this window.
+  const QSize frame = frameGeometry().size() - geometry().size();
+  panel_->adjustSize();
+  const QSize size = panel_->size() + frame;
+  const ScreenRect placed = PlaceBeside(rect(frameGeometry()), size.width(), size.height(),
+                                        rect(screen->availableGeometry()));
+  panel_->move(placed.x, placed.y);
+}
+
+void TForm1::FindAdapter() {
+  const std::vector<PortInfo>& ports = ports_->Serial().ports;
+  if (ports.empty() || !options_.probeAdapter) {
+    SetNote(Q(kNoSerialPortsText));
+    return;
+  }
+  const std::optional<std::size_t> found =
+      kesta::FindAdapter(ports, options_.probeAdapter, [this](std::size_t index, std::size_t count, const PortInfo& port) {
+        SetNote(Q(SearchProgressText(index, count, port)));
+        // The progress line is drawn while the ports are tried; the commands wait meanwhile.
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+      });
+  if (!found) {
+    SetNote(Q(kAdapterNotFoundText));
+    ui_.ShowMessage(kAdapterNotFoundText, "Информация", Buttons::Ok, Icon::None);
+    return;
+  }
+  ports_->Choose(static_cast<int>(*found));
+  SetNote(Q(SearchFoundText(ports[*found])));
+}
+
+QString TForm1::Note() const { return note_->text(); }
+
+void TForm1::SetNote(const QString& text) {
+  statusBar()->clearMessage();
+  note_->setText(text);
+}
+
+void TForm1::showEvent(QShowEvent* event) {
+  QMainWindow::showEvent(event);
+  if (std::exchange(shownOnce_, true)) return;
+  // The virtual adapter chosen last time: its panel comes back with the window, once the window
+  // manager has framed the window (the panel goes beside the frame), or after a second without one.
+  if (ports_->VirtualStored()) ShowAdapterPanelWhenFramed(kFrameWaitTries);
+}
+
+void TForm1::ShowAdapterPanelWhenFramed(int triesLeft) {
+  if (!isVisible()) return;
+  if (frameGeometry() != geometry() || triesLeft <= 0) {
+    ShowAdapterPanel();
+    return;
+  }
+  QTimer::singleShot(kFrameWaitStepMs, this, [this, triesLeft] { ShowAdapterPanelWhenFramed(triesLeft - 1); });
 }
 
 void TForm1::closeEvent(QCloseEvent* event) {
@@ -343,6 +423,7 @@ void TForm1::closeEvent(QCloseEvent* event) {
   readers_->WindowClosing();
   RenderReaders();
   panel_->close();
+  if (!options_.windowSettingsFile.empty()) WriteWindowGeometry(options_.windowSettingsFile, saveGeometry());
   if (findKey_) findKey_->close();
   event->accept();
 }

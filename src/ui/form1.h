@@ -22,6 +22,7 @@
 #include "ui/tool_bar.h"
 #include "ui/window_ui.h"
 
+class QLabel;
 class QProgressBar;
 class QPushButton;
 class QStackedWidget;
@@ -46,15 +47,22 @@ struct FormOptions {
   std::shared_ptr<SoundSink> sounds;
   // The history every chip and file command is recorded into; empty: none.
   std::filesystem::path historyFile;
+  // Where the window's size, place and recent files are kept; empty: nowhere.
+  std::filesystem::path windowSettingsFile;
+  // "Найти адаптер": whether the adapter answers on a serial device.
+  std::function<bool(const std::string& device)> probeAdapter;
 };
 
-// The system's ports, "port.ini" in the user's configuration folder, real dialogs, the sounds on
-// the desktop's audio, the history in the user's data folder.
+// The system's ports, "port.ini" and "window.ini" in the user's configuration folder, real
+// dialogs, the sounds on the desktop's audio, the real serial probe, the history in the user's
+// data folder.
 FormOptions DefaultFormOptions();
 
-// The client area below the menu bar.
+// The client area below the menu bar at the first start; the window grows from there.
 inline constexpr int kClientWidth = 792;
 inline constexpr int kClientHeight = 554;
+// The pages' area never gets lower than this.
+inline constexpr int kMinimumPagesHeight = 400;
 
 class TForm1 final : public QMainWindow {
  public:
@@ -70,7 +78,12 @@ class TForm1 final : public QMainWindow {
   VirtualAdapterPanel& AdapterPanel() { return *panel_; }
   sim::VirtualAdapter& Adapter() { return links_.Adapter(); }
   QAction* AdapterPanelItem() const { return panelItem_; }
+  QAction* FindAdapterItem() const { return findAdapterItem_; }
   KeyReaders& Readers() { return *readers_; }
+  // The last note of a command in the status bar (where the report went, the adapter search).
+  QString Note() const;
+  // True when a stored size and place were applied at construction.
+  bool RestoredGeometry() const { return restoredGeometry_; }
   // "Найти ключ" (Ctrl+F, the tool button): opened on first use.
   FindKeyDialog* FindKey() const { return findKey_; }
   void ShowFindKey();
@@ -83,6 +96,7 @@ class TForm1 final : public QMainWindow {
 
  protected:
   void closeEvent(QCloseEvent* event) override;
+  void showEvent(QShowEvent* event) override;
 
  private:
   void BuildCentralArea();
@@ -99,6 +113,15 @@ class TForm1 final : public QMainWindow {
   ChipContext MakeContext(Ui& ui);
   void ShowAboutBox();
   void ShowAdapterPanel();
+  // Puts the adapter panel beside the window, wholly on the window's screen.
+  void PlaceAdapterPanel();
+  void ShowAdapterPanelWhenFramed(int triesLeft);
+  static constexpr int kFrameWaitTries = 20;
+  static constexpr int kFrameWaitStepMs = 50;
+  void FindAdapter();
+  void SetNote(const QString& text);
+  // Rebuilds "Последние файлы" and stores the list when it changed.
+  void RenderRecentFiles();
   void RenderMenus();
   void RenderSelector();
   void RenderFocus();
@@ -117,6 +140,8 @@ class TForm1 final : public QMainWindow {
   ToolBar tools_;
   PortMenu* ports_ = nullptr;
   QAction* panelItem_ = nullptr;
+  QAction* findAdapterItem_ = nullptr;
+  QLabel* note_ = nullptr;
   QStackedWidget* pages_ = nullptr;
   QWidget* gaugeRow_ = nullptr;
   QProgressBar* gauge_ = nullptr;
@@ -132,6 +157,10 @@ class TForm1 final : public QMainWindow {
   std::deque<EditBinding::Step> pendingEdits_;
   std::string focusRequest_;  // the control the core moved the focus to, until it has it
   std::unique_ptr<HistoryBinding> history_;
+  unsigned shownFreshData_ = 0;            // the core's freshData the tables were last scrolled home for
+  std::vector<std::string> shownRecent_;   // the recent files the menu shows
+  bool restoredGeometry_ = false;
+  bool shownOnce_ = false;
 };
 
 }  // namespace kesta::ui

@@ -8,9 +8,12 @@
 #include <QStackedWidget>
 #include <QStatusBar>
 #include <QToolButton>
+#include <utility>
 
 #include "ui/form1.h"
 #include "ui/history_binding.h"
+#include "ui/grid_view.h"
+#include "ui/window_settings.h"
 #include "ui/key_readers.h"
 #include "ui/pages.h"
 #include "ui/port_menu.h"
@@ -26,6 +29,10 @@ void TForm1::Render() {
     pages_->setCurrentIndex(page);
   pages_->setVisible(form.pagesVisible);
   binding_.Render(form);
+  // New, Open and a chip read show their tables from the top-left cell, the code column in view.
+  if (std::exchange(shownFreshData_, core_.freshData) != core_.freshData)
+    for (GridView* grid : binding_.Grids()) grid->ScrollHome();
+  RenderRecentFiles();
   RenderMenus();
   RenderReaders();
   RenderFocus();
@@ -68,6 +75,8 @@ void TForm1::RenderMenus() {
   m.conversions->menuAction()->setEnabled(idle && s.Conversions);
   for (QAction* item : m.convert) item->setEnabled(idle && s.Conversions);
 
+  m.recent->menuAction()->setEnabled(idle && !core_.recentFiles.Paths().empty());
+  findAdapterItem_->setEnabled(idle && !core_.capture.ReaderOn());
   m.AUndo->setEnabled(core_.CanUndo());
   m.ARedo->setEnabled(core_.CanRedo());
   const bool searchable = idle && core_.doc.form.pagesVisible;
@@ -85,6 +94,30 @@ void TForm1::RenderMenus() {
   tools_.ToolButton10->setEnabled(idle);
   tools_.CBox2->setEnabled(idle);
   if (history_) history_->Render();
+}
+
+void TForm1::RenderRecentFiles() {
+  const std::vector<std::string>& paths = core_.recentFiles.Paths();
+  if (paths == shownRecent_) return;
+  shownRecent_ = paths;
+  if (!options_.windowSettingsFile.empty()) WriteRecentFiles(options_.windowSettingsFile, paths);
+  QMenu* menu = menu_.recent;
+  // Later, not now: the item being triggered may be one of them.
+  for (QAction* old : menu->actions()) {
+    menu->removeAction(old);
+    old->deleteLater();
+  }
+  for (std::size_t i = 0; i < paths.size(); ++i) {
+    QAction* item = menu->addAction(Q(RecentFileItemText(i, paths[i])));
+    item->setObjectName(QStringLiteral("RecentFile%1").arg(i + 1));
+    item->setStatusTip(QString::fromStdString(paths[i]));
+    const std::string path = paths[i];
+    connect(item, &QAction::triggered, this, [this, path] {
+      Run([this, path] {
+        if (!core_.OpenRecent(path)) SetNote(Q("Файл не найден: ") + QString::fromStdString(path));
+      });
+    });
+  }
 }
 
 void TForm1::RenderReaders() {

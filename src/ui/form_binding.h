@@ -37,6 +37,7 @@ class FormBinding {
   QWidget* Control(std::string_view name) const;
   // The name of a bound control; empty for any other widget.
   std::string NameOf(const QWidget* widget) const;
+  const std::vector<GridView*>& Grids() const { return grids_; }
   // Every named control.
   const std::map<std::string, QWidget*, std::less<>>& Controls() const { return controls_; }
 

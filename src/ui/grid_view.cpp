@@ -21,7 +21,10 @@ class CornerPainter final : public QObject {
     auto* corner = static_cast<QAbstractButton*>(watched);
     QStyleOptionHeader option;
     option.initFrom(corner);
+    // The corner button is disabled (it selects nothing); its text is a header like the others
+    // and must not look greyed out.
     option.state |= QStyle::State_Enabled;
+    option.palette.setCurrentColorGroup(QPalette::Active);
     option.rect = corner->rect();
     option.position = QStyleOptionHeader::OnlyOneSection;
     option.text = model_.CornerText();
@@ -78,6 +81,11 @@ void GridView::Refresh() {
 void GridView::ApplyCursor() {
   const QModelIndex cell = model_.index(grid_.cursorRow - 1, grid_.cursorColumn - 1);
   if (cell.isValid() && cell != currentIndex()) setCurrentIndex(cell);
+}
+
+void GridView::ScrollHome() {
+  horizontalScrollBar()->setValue(horizontalScrollBar()->minimum());
+  verticalScrollBar()->setValue(verticalScrollBar()->minimum());
 }
 
 int GridView::WidthForColumns(int gridColumns) const {

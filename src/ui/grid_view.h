@@ -19,6 +19,8 @@ class GridView final : public QTableView {
 
   // Shows the grid's size, texts and cursor again.
   void Refresh();
+  // Scrolls back to the top-left cell, as fresh data are shown.
+  void ScrollHome();
 
   GridTableModel& Model() { return model_; }
   const GridTableModel& Model() const { return model_; }

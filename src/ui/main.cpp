@@ -18,7 +18,7 @@ int main(int argc, char** argv) {
   kesta::ui::InstallRussianTranslation(app);
 
   kesta::ui::TForm1 form;
-  if (const QScreen* screen = QApplication::primaryScreen())
+  if (const QScreen* screen = QApplication::primaryScreen(); screen && !form.RestoredGeometry())
     form.setGeometry(QStyle::alignedRect(Qt::LeftToRight, Qt::AlignCenter, form.size(), screen->availableGeometry()));
   form.show();
   return QApplication::exec();

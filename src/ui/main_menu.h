@@ -1,5 +1,6 @@
 #pragma once
-// MainMenu1: the menu tree with its captions in their order. Every item is a QAction named as
+// MainMenu1: the menu tree with its captions in their order, their mnemonics and the usual
+// shortcuts (Ctrl+N, Ctrl+O, Ctrl+S, Ctrl+Shift+S, Ctrl+P, F1). Every item is a QAction named as
 // the program names it (ANew, MFile_Save, N24c162, toR10 ...); the window connects and enables
 // them.
 
@@ -23,6 +24,7 @@ struct MainMenu {
   QAction* N4 = nullptr;      // "Печать"
   QAction* History = nullptr;      // "История" (Ctrl+H): the recorded chips and files
   QAction* ObjectLabel = nullptr;  // "Объект...": the object the next entries are recorded for
+  QMenu* recent = nullptr;    // "Последние файлы": the window fills it
   QAction* AClose = nullptr;  // "Выход", here and at the end of the menu bar
 
   // "Правка": undo, redo and the key search.

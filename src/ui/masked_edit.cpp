@@ -1,6 +1,9 @@
 #include "ui/masked_edit.h"
 
+#include <QFocusEvent>
 #include <QFontMetrics>
+#include <QMouseEvent>
+#include <utility>
 
 #include "ui/qt_text.h"
 
@@ -17,6 +20,7 @@ MaskedEdit::MaskedEdit(int positions, QWidget* parent) : QLineEdit(parent), posi
 }
 
 void MaskedEdit::Show(const MaskedEditModel& model) {
+  firstOpen_ = model.FirstOpenPosition();
   const QString shown = Q(model.DisplayText());
   if (text() == shown) return;
   const int caret = cursorPosition();
@@ -37,6 +41,20 @@ void MaskedEdit::ClearAll(MaskedEditModel& model) {
   model.text.assign(static_cast<std::size_t>(model.positions), ' ');
   deselect();
   setCursorPosition(0);
+}
+
+void MaskedEdit::focusInEvent(QFocusEvent* event) {
+  enteredByClick_ = event->reason() == Qt::MouseFocusReason;
+  QLineEdit::focusInEvent(event);
+}
+
+void MaskedEdit::mousePressEvent(QMouseEvent* event) {
+  QLineEdit::mousePressEvent(event);
+  if (event->button() != Qt::LeftButton) return;
+  if (std::exchange(enteredByClick_, false) || cursorPosition() >= positions_) {
+    deselect();
+    setCursorPosition(firstOpen_);
+  }
 }
 
 QString MaskedEdit::EditMask() const {

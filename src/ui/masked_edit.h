@@ -27,8 +27,16 @@ class MaskedEdit final : public QLineEdit {
   // The form's edit mask, "!9999;1;F" or "!99;1;F".
   QString EditMask() const;
 
+ protected:
+  // A click that enters the field, or one behind its last position, puts the caret where typing
+  // starts.
+  void focusInEvent(QFocusEvent* event) override;
+  void mousePressEvent(QMouseEvent* event) override;
+
  private:
   int positions_;
+  int firstOpen_ = 0;            // the shown model's first position to type
+  bool enteredByClick_ = false;  // focus came with the mouse press being handled now
 };
 
 }  // namespace kesta::ui

@@ -2,6 +2,7 @@
 
 #include <QBoxLayout>
 #include <QCheckBox>
+#include <QEvent>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -23,6 +24,64 @@ void AddLabelled(QBoxLayout* column, QLabel* label, QWidget* field) {
   column->addWidget(label);
   column->addWidget(field, 0, Qt::AlignLeft);
   column->addSpacing(6);
+}
+
+namespace {
+
+// Moves the group between its two places as the page's width changes.
+class GroupPlacer final : public QObject {
+ public:
+  GroupPlacer(QWidget* page, QWidget* grid, QVBoxLayout* fields, QVBoxLayout* pageLayout, QWidget* group)
+      : QObject(page), page_(page), grid_(grid), fields_(fields), pageLayout_(pageLayout), group_(group) {
+    page->installEventFilter(this);
+    group->installEventFilter(this);
+  }
+
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    // The page's width changed, or what the group needs did (its switches got their captions).
+    const bool resized = watched == page_ && event->type() == QEvent::Resize;
+    if (resized || event->type() == QEvent::LayoutRequest) Place();
+    return false;
+  }
+
+ private:
+  void Place() {
+    const QMargins margins = pageLayout_->contentsMargins();
+    // The table's own width, which it has before its first layout too.
+    const int gridWidth = grid_->minimumWidth() > 0 ? grid_->minimumWidth() : grid_->sizeHint().width();
+    const int besideWidth = margins.left() + gridWidth + 2 * kGap + group_->sizeHint().width() + margins.right();
+    const bool wide = page_->width() >= besideWidth;
+    if (wide == wide_) return;
+    wide_ = wide;
+    if (wide) {
+      pageLayout_->removeWidget(group_);
+      fields_->insertWidget(fields_->count() - 1, group_);  // before the column's stretch
+    } else {
+      fields_->removeWidget(group_);
+      pageLayout_->addWidget(group_);
+    }
+  }
+
+  static constexpr int kGap = 12;
+  QWidget* page_;
+  QWidget* grid_;
+  QVBoxLayout* fields_;
+  QVBoxLayout* pageLayout_;
+  QWidget* group_;
+  bool wide_ = false;
+};
+
+}  // namespace
+
+void LayOutTableFieldsAndGroup(QWidget* page, QWidget* grid, QVBoxLayout* fields, QWidget* group) {
+  auto* top = new QHBoxLayout;
+  top->addWidget(grid);
+  top->addLayout(fields);
+  top->addStretch();
+  auto* layout = new QVBoxLayout(page);
+  layout->addLayout(top, 1);
+  layout->addWidget(group);
+  new GroupPlacer(page, grid, fields, layout, group);
 }
 
 PageBuilder::PageBuilder(FormBinding& binding, FormModel& form, const std::string& pageName)

@@ -14,6 +14,7 @@ class QGroupBox;
 class QLabel;
 class QLineEdit;
 class QSpinBox;
+class QVBoxLayout;
 
 namespace kesta::ui {
 
@@ -47,5 +48,10 @@ void SetHint(QWidget* widget, const char* hint);
 
 // A column of labelled fields: the label above its field, as the forms place them.
 void AddLabelled(QBoxLayout* column, QLabel* label, QWidget* field);
+
+// Lays `page` out as a table with a column of fields beside it and a group of switches. The group
+// stands below the table while the page is narrow, and under the fields once the page is wide
+// enough for it there, so that the table has the page's whole height. `fields` ends in a stretch.
+void LayOutTableFieldsAndGroup(QWidget* page, QWidget* grid, QVBoxLayout* fields, QWidget* group);
 
 }  // namespace kesta::ui

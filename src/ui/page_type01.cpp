@@ -47,13 +47,7 @@ QWidget* BuildTabSheet1(FormBinding& binding, FormModel& form) {
                                "Разрешение/запрет общего кода доступа (выбрано - разрешено/ пусто - запрещено)"));
   switches->addWidget(b.Switch("CB8", &FormModel::CB8, "Кол-во цифр в общем коде доступа (выбрано - 3/пусто - 4)"));
 
-  auto* top = new QHBoxLayout;
-  top->addWidget(grid);
-  top->addLayout(fields);
-  top->addStretch();
-  auto* page = new QVBoxLayout(b.Page());
-  page->addLayout(top, 1);
-  page->addWidget(group);
+  LayOutTableFieldsAndGroup(b.Page(), grid, fields, group);
   return b.Page();
 }
 

@@ -48,13 +48,7 @@ QWidget* BuildS20Page(FormBinding& binding, FormModel& form, const S20Controls& 
   switches->setSpacing(2);
   for (int i = 0; i < 5; ++i) switches->addWidget(b.Switch(c.switches[i], c.switchFields[i]));
 
-  auto* top = new QHBoxLayout;
-  top->addWidget(grid);
-  top->addLayout(fields);
-  top->addStretch();
-  auto* page = new QVBoxLayout(b.Page());
-  page->addLayout(top, 1);
-  page->addWidget(group);
+  LayOutTableFieldsAndGroup(b.Page(), grid, fields, group);
   return b.Page();
 }
 

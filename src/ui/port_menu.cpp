@@ -13,7 +13,8 @@ PortMenu::PortMenu(QMenu& configuration, std::vector<PortInfo> ports, std::files
     : QObject(&configuration), settingsFile_(std::move(settingsFile)), group_(new QActionGroup(this)) {
   const StoredPortChoice stored = ReadStoredPortChoice(settingsFile_);
   serial_ = ListPorts(std::move(ports), stored);
-  virtualChosen_ = serial_.ports.empty() || stored.device == kVirtualAdapterDevice;
+  virtualStored_ = stored.device == kVirtualAdapterDevice;
+  virtualChosen_ = serial_.ports.empty() || virtualStored_;
 
   group_->setExclusive(true);
   const int count = static_cast<int>(serial_.ports.size());

@@ -30,6 +30,8 @@ class PortMenu final : public QObject {
   void Choose(int item);
 
   bool VirtualChosen() const { return virtualChosen_; }
+  // The virtual adapter was the stored choice when the menu was built.
+  bool VirtualStored() const { return virtualStored_; }
   // The chosen serial port's device; empty while the virtual adapter is chosen or none is listed.
   std::string SerialDevice() const;
   const PortChoice& Serial() const { return serial_; }
@@ -47,6 +49,7 @@ class PortMenu final : public QObject {
 
   PortChoice serial_;
   bool virtualChosen_ = false;
+  bool virtualStored_ = false;
   std::filesystem::path settingsFile_;
   QActionGroup* group_;
   std::vector<QAction*> items_;

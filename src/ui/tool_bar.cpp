@@ -74,7 +74,9 @@ ToolBar BuildToolBar(QToolBar& bar, QMenu* configuration) {
 
   t.CBox2 = new QComboBox(&bar);
   t.CBox2->setObjectName(QStringLiteral("CBox2"));
-  t.CBox2->setFixedWidth(200);
+  // At least the form's 200 pixels, and wide enough for the longest type name.
+  t.CBox2->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+  t.CBox2->setMinimumWidth(200);
   t.CBox2->setToolTip(Q("Выбор типа домофона"));
   t.CBox2->setStatusTip(Q("Выбор типа домофона"));
   for (IntercomType type : kAllIntercomTypes) t.CBox2->addItem(Q(SelectorText(type)));

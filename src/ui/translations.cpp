@@ -7,10 +7,16 @@
 
 namespace kesta::ui {
 
+bool LoadRussianQtTranslation(QTranslator& translator) {
+  return translator.load(QLocale(QLocale::Russian, QLocale::Russia), QStringLiteral("qtbase"), QStringLiteral("_"),
+                         QLibraryInfo::path(QLibraryInfo::TranslationsPath));
+}
+
 bool InstallRussianTranslation(QCoreApplication& app) {
+  // Dates, numbers and the file types' names of the standard dialogs follow the default locale.
+  QLocale::setDefault(QLocale(QLocale::Russian, QLocale::Russia));
   auto* translator = new QTranslator(&app);
-  if (!translator->load(QLocale(QLocale::Russian, QLocale::Russia), QStringLiteral("qtbase"), QStringLiteral("_"),
-                        QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
+  if (!LoadRussianQtTranslation(*translator)) {
     delete translator;
     return false;
   }

@@ -3,12 +3,14 @@
 #include <QCoreApplication>
 #include <QFileDialog>
 #include <QMessageBox>
+#include <QPrintPreviewDialog>
 #include <QProgressBar>
 #include <QUrl>
 
 #include "ui/file_dialogs.h"
 #include "document/utf8_path.h"
 #include "ui/message_box.h"
+#include "ui/report_preview.h"
 #include "ui/qt_text.h"
 
 namespace kesta::ui {
@@ -72,7 +74,20 @@ std::optional<FileChoice> WindowUiImpl::ChooseFileToSave(const std::string& prop
 void WindowUiImpl::OpenTextViewer(const std::filesystem::path& file) {
   std::error_code error;
   const std::filesystem::path absolute = std::filesystem::absolute(file, error);
-  hooks_.openUrl(QUrl::fromLocalFile(Q(Utf8OfPath(error ? file : absolute))));
+  const QString path = Q(Utf8OfPath(error ? file : absolute));
+  // Whatever shows the report, the user learns where the file is.
+  if (note_) note_(QString::fromUtf8("Отчёт записан в файл ") + path);
+  const std::optional<QString> text = ReadReportText(error ? file : absolute);
+  if (!text) {
+    hooks_.openUrl(QUrl::fromLocalFile(path));
+    return;
+  }
+  const std::unique_ptr<QPrintPreviewDialog> preview = BuildReportPreview(&window_, *text, [this](QWidget* parent) {
+    const std::unique_ptr<QFileDialog> dialog = BuildPdfSaveDialog(parent);
+    if (!hooks_.fileDialog(*dialog) || dialog->selectedFiles().isEmpty()) return QString();
+    return dialog->selectedFiles().front();
+  });
+  hooks_.modalDialog(*preview);
 }
 
 }  // namespace kesta::ui

@@ -1,8 +1,9 @@
 #pragma once
 // The main window's side of the commands' conversation: message boxes, the file dialogs, the
 // gauge of a chip transfer with its cancel button, the event pump of a waiting transfer, and the
-// text viewer of the report.
+// print preview of the report.
 
+#include <QString>
 #include <functional>
 
 #include "app/main_window_core.h"
@@ -37,6 +38,9 @@ class WindowUiImpl final : public WindowUi {
   std::optional<FileChoice> ChooseFileToSave(const std::string& proposedName) override;
   void OpenTextViewer(const std::filesystem::path& file) override;
 
+  // Where the window shows a note of what a command did (the status bar).
+  void SetNoteSink(std::function<void(const QString&)> note) { note_ = std::move(note); }
+
   // The cancel button: the running transfer stops at its next block.
   void RequestCancel() { cancelRequested_ = true; }
   const DialogHooks& Hooks() const { return hooks_; }
@@ -47,6 +51,7 @@ class WindowUiImpl final : public WindowUi {
   QWidget* gaugeRow_ = nullptr;
   QProgressBar* gauge_ = nullptr;
   std::function<void()> onTransferStart_;
+  std::function<void(const QString&)> note_;
   bool cancelRequested_ = false;
 };
 

@@ -279,5 +279,80 @@ TEST_F(MainWindowCoreTest, PrintWritesTheReportAndOpensIt) {
   EXPECT_NE(ui.messages.back().text.find("report.txt"), std::string::npos);
 }
 
+TEST_F(MainWindowCoreTest, OpenedAndSavedFilesJoinTheRecentListAndReopenFromIt) {
+  NewOf(IntercomType::Fim84);
+  ui.saveChoices.push_back(Choice("a.kst"));
+  core.ASaveExecute();
+  const KeyDatabase fim84 = core.doc.db;
+  NewOf(IntercomType::Fim86);
+  ui.saveChoices.push_back(Choice("b.bin", 2));
+  core.ASaveAsExecute();
+  EXPECT_EQ(core.recentFiles.Paths(), std::vector<std::string>({(dir / "b.bin").string(), (dir / "a.kst").string()}));
+
+  // A recent file opens without the dialog, as Open opens it, and moves to the top.
+  core.CBox2Change(IndexOf(IntercomType::Fim72));
+  const unsigned before = core.freshData;
+  EXPECT_TRUE(core.OpenRecent((dir / "a.kst").string()));
+  EXPECT_EQ(core.doc.db, fim84);
+  EXPECT_EQ(core.selector, IntercomType::Fim84);
+  EXPECT_TRUE(core.FileOpened);
+  EXPECT_EQ(core.CurrentFileName, (dir / "a.kst").string());
+  EXPECT_NE(core.freshData, before) << "the tables start again from their top-left cell";
+  EXPECT_EQ(core.recentFiles.Paths().front(), (dir / "a.kst").string());
+  EXPECT_TRUE(ui.messages.empty());
+
+  // A raw image opens with the selected type's layout, as the dialog's second filter does.
+  core.CBox2Change(IndexOf(IntercomType::Fim86));
+  EXPECT_TRUE(core.OpenRecent((dir / "b.bin").string()));
+  EXPECT_EQ(TypeNamed(core.doc.db), IntercomType::Fim86);
+  EXPECT_TRUE(ui.messages.empty());
+}
+
+TEST_F(MainWindowCoreTest, ARecentFileThatIsGoneLeavesTheListAndNothingElseChanges) {
+  core.recentFiles.Add((dir / "gone.kst").string());
+  NewOf(IntercomType::Fim72M);
+  const KeyDatabase shown = core.doc.db;
+  EXPECT_FALSE(core.OpenRecent((dir / "gone.kst").string()));
+  EXPECT_TRUE(core.recentFiles.Paths().empty());
+  EXPECT_EQ(core.doc.db, shown);
+  EXPECT_FALSE(core.TakeCloseRequest()) << "a vanished recent file is no reason to close the window";
+}
+
+TEST_F(MainWindowCoreTest, ARecentFileWaitsForTheSavePromptLikeOpen) {
+  NewOf(IntercomType::Fim84);
+  ui.saveChoices.push_back(Choice("a.kst"));
+  core.ASaveExecute();
+  NewOf(IntercomType::Fim72M);
+  core.doc.db.CodeTable[0] = 0x1234;  // an edit
+  ui.answers.push_back(Answer::Cancel);
+  EXPECT_TRUE(core.OpenRecent((dir / "a.kst").string()));
+  EXPECT_EQ(TypeNamed(core.doc.db), IntercomType::Fim72M) << "cancelled at the prompt: nothing opened";
+  ASSERT_EQ(ui.Texts(), std::vector<std::string>{kSaveQuestion});
+  // The next Open asks for its file again.
+  core.doc.db.CodeTable[0] = 0xFFFF;  // the edit undone by hand: no change any more
+  core.MFile_OpenClick();
+  EXPECT_EQ(TypeNamed(core.doc.db), IntercomType::Fim72M);
+}
+
+TEST_F(MainWindowCoreTest, NewAndOpenCountAsFreshDataATypeChangeOrAnEditDoesNot) {
+  unsigned seen = core.freshData;
+  auto fresh = [&] { return std::exchange(seen, core.freshData) != core.freshData; };
+  core.CBox2Change(IndexOf(IntercomType::Fim72));
+  EXPECT_FALSE(fresh());
+  core.ANewExecute();
+  EXPECT_TRUE(fresh());
+  core.N5Click();
+  core.Convert(Conversion::toFIM72M);
+  EXPECT_FALSE(fresh());
+  ui.saveChoices.push_back(Choice("c.kst"));
+  core.ASaveExecute();
+  EXPECT_FALSE(fresh());
+  ui.openChoices.push_back(Choice("c.kst"));
+  core.MFile_OpenClick();
+  EXPECT_TRUE(fresh());
+  core.MFile_OpenClick();  // the dialog cancelled
+  EXPECT_FALSE(fresh());
+}
+
 }  // namespace
 }  // namespace kesta

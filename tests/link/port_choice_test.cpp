@@ -42,7 +42,26 @@ TEST(PortChoice, SelectingNamesThePortByItsDevice) {
   EXPECT_EQ(stored.selected, 2);
   EXPECT_EQ(stored.device, "/dev/ttyUSB1");
   EXPECT_EQ(choice.PortName, "/dev/ttyUSB1") << "the device, not \"COM3\"";
-  EXPECT_EQ(kPorts[1].Caption(), "/dev/ttyUSB0 (CP2102)");
+}
+
+TEST(PortChoice, ACaptionNamesThePortAndWhatItIs) {
+  const struct {
+    const char* device;
+    const char* description;
+    const char* maker;
+    const char* caption;
+  } cases[] = {
+      {"/dev/ttyS0", "", "", "ttyS0"},
+      {"/dev/ttyUSB0", "USB-Serial Controller", "", "ttyUSB0 — USB-Serial Controller"},
+      {"/dev/ttyUSB1", "FT232R USB UART", "FTDI", "ttyUSB1 — FT232R USB UART, FTDI"},
+      {"/dev/ttyACM0", "", "Prolific", "ttyACM0 — Prolific"},
+      {"/dev/ttyUSB2", "Prolific USB-to-Serial", "Prolific", "ttyUSB2 — Prolific USB-to-Serial"},
+      {"COM3", "", "", "COM3"},
+  };
+  for (const auto& c : cases) {
+    const PortInfo port{c.device, PortDescription(c.description, c.maker)};
+    EXPECT_EQ(port.Caption(), c.caption) << c.device;
+  }
 }
 
 TEST(PortSettings, RoundTripThroughPortIni) {

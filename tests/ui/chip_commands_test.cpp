@@ -2,6 +2,7 @@
 // write leaves the image in the chip with every command disabled meanwhile, a copy lets the user
 // swap the chips in the adapter's panel while the window waits.
 
+#include <QPrintPreviewDialog>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QStackedWidget>
@@ -108,8 +109,13 @@ TEST_F(ChipCommands, PrintAfterADs1995ReadWritesTheReportFromTheDataRead) {
   EXPECT_EQ(Control<QStackedWidget>("PageControl1")->currentWidget(), form.Control("TabSheet6"));
   ASSERT_TRUE(form.Menu().N4->isEnabled());
 
+  int previews = 0;
+  dialogs.onModalDialog = [&](QDialog& dialog) {
+    if (qobject_cast<QPrintPreviewDialog*>(&dialog)) ++previews;
+    dialog.reject();
+  };
   form.Menu().N4->trigger();
-  ASSERT_EQ(dialogs.openedUrls.size(), 1u);
+  EXPECT_EQ(previews, 1);
   const std::vector<std::uint8_t> bytes = kesta::testing::ReadBytes(dir / "report.txt");
   const std::string text(bytes.begin(), bytes.end());
   EXPECT_NE(text.find("\r\n03\t1234\tFF FF FF\t"), std::string::npos);

@@ -1,6 +1,9 @@
 // Open, Save As and Print from the menus: the dialogs as built, the files written, the caption.
 
 #include <QLineEdit>
+#include <QPageLayout>
+#include <QPrintPreviewDialog>
+#include <QPrinter>
 #include <QStackedWidget>
 
 #include "form_fixture.h"
@@ -59,15 +62,45 @@ TEST_F(FileCommands, OpenShowsItsDialogAndTheOpenedTypesPage) {
   EXPECT_TRUE(form.windowTitle().endsWith(QString::fromStdString("   " + file.string())));
 }
 
-TEST_F(FileCommands, PrintHandsTheReportToTheDesktopsViewer) {
+TEST_F(FileCommands, PrintWritesTheReportSaysWhereAndPreviewsItForPaperOrPdf) {
   TForm1& form = Form();
   NewOfType(0);
+  const std::filesystem::path pdf = dir / "report.pdf";
+  dialogs.files.push_back({pdf, 1});
+  int previews = 0;
+  dialogs.onModalDialog = [&](QDialog& dialog) {
+    auto* preview = qobject_cast<QPrintPreviewDialog*>(&dialog);
+    ASSERT_NE(preview, nullptr);
+    ++previews;
+    EXPECT_EQ(preview->windowTitle(), QString::fromUtf8("Печать отчёта"));
+    EXPECT_EQ(preview->printer()->pageLayout().orientation(), QPageLayout::Portrait) << "type 0 fits across";
+    auto* savePdf = preview->findChild<QAction*>(QStringLiteral("SaveReportPdf"));
+    ASSERT_NE(savePdf, nullptr);
+    savePdf->trigger();
+  };
   form.Menu().N4->trigger();
-  ASSERT_EQ(dialogs.openedUrls.size(), 1u);
-  const QUrl url = dialogs.openedUrls[0];
-  EXPECT_TRUE(url.isLocalFile());
-  EXPECT_EQ(std::filesystem::path(url.toLocalFile().toStdString()).filename(), "report.txt");
-  EXPECT_TRUE(std::filesystem::exists(url.toLocalFile().toStdString()));
+  EXPECT_EQ(previews, 1);
+  EXPECT_TRUE(dialogs.openedUrls.empty()) << "the preview is the viewer";
+  const std::filesystem::path report = dir / "report.txt";
+  EXPECT_TRUE(std::filesystem::exists(report));
+  EXPECT_EQ(form.Note(), QString::fromUtf8("Отчёт записан в файл ") + QString::fromStdString(report.string()));
+  ASSERT_EQ(dialogs.fileDialogs.size(), 1u);
+  EXPECT_EQ(dialogs.fileDialogs[0].acceptMode, QFileDialog::AcceptSave);
+  EXPECT_EQ(dialogs.fileDialogs[0].defaultSuffix, QStringLiteral("pdf"));
+  const std::vector<std::uint8_t> bytes = kesta::testing::ReadBytes(pdf);
+  ASSERT_GT(bytes.size(), 1000u);
+  EXPECT_EQ(std::string(bytes.begin(), bytes.begin() + 5), "%PDF-");
+}
+
+TEST_F(FileCommands, AWideReportIsPreviewedAcrossThePage) {
+  TForm1& form = Form();
+  NewOfType(6);  // twelve keys an apartment
+  QPageLayout::Orientation orientation = QPageLayout::Portrait;
+  dialogs.onModalDialog = [&](QDialog& dialog) {
+    orientation = static_cast<QPrintPreviewDialog&>(dialog).printer()->pageLayout().orientation();
+  };
+  form.Menu().N4->trigger();
+  EXPECT_EQ(orientation, QPageLayout::Landscape);
 }
 
 TEST_F(FileCommands, ACancelledOpenDialogChangesNothing) {

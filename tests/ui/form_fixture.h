@@ -39,6 +39,8 @@ class FormTest : public ::testing::Test {
       options.virtualClock = [] { return std::make_unique<CountingPauseClock>(); };
       options.sounds = sounds;
       options.historyFile = historyFile;
+      options.windowSettingsFile = windowSettingsFile;
+      options.probeAdapter = probeAdapter;
       form_ = std::make_unique<TForm1>(std::move(options));
     }
     return *form_;
@@ -46,6 +48,8 @@ class FormTest : public ::testing::Test {
 
   // The window goes; the next Form() makes a new one over the same folder, as a new run would.
   void EndRun() { form_.reset(); }
+  // The program ends; the next Form() is the next start, with the same settings files.
+  void Restart() { form_.reset(); }
 
   // The window shown and active, so that focus moves as the user sees it.
   TForm1& ShownForm() {
@@ -82,10 +86,23 @@ class FormTest : public ::testing::Test {
   std::vector<PortInfo> ports{{"/dev/ttyS0", ""}, {"/dev/ttyUSB0", "FT232R USB UART"}};
   // The history the window records into; empty: none.
   std::filesystem::path historyFile;
+  // Where the window keeps its size and recent files; empty: nowhere.
+  std::filesystem::path windowSettingsFile;
+  std::function<bool(const std::string&)> probeAdapter;
 
  private:
   std::unique_ptr<TForm1> form_;
 };
+
+// The text a caption shows: its mnemonic marker dropped ("&Файл" shows "Файл", "R&&D" shows "R&D").
+inline QString Shown(const QString& caption) {
+  QString shown;
+  for (qsizetype i = 0; i < caption.size(); ++i) {
+    if (caption[i] == QLatin1Char('&') && i + 1 < caption.size()) ++i;
+    shown += caption[i];
+  }
+  return shown;
+}
 
 // A click on the cell of grid column `column`, row `row`.
 inline void ClickCell(GridView* view, int column, int row) {
@@ -97,7 +114,8 @@ inline void ClickCell(GridView* view, int column, int row) {
 // The visible captions of a menu's items, separators as "-".
 inline QStringList Captions(const QList<QAction*>& actions) {
   QStringList captions;
-  for (const QAction* action : actions) captions << (action->isSeparator() ? QStringLiteral("-") : action->text());
+  for (const QAction* action : actions)
+    captions << (action->isSeparator() ? QStringLiteral("-") : Shown(action->text()));
   return captions;
 }
 

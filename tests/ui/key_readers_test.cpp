@@ -205,12 +205,11 @@ TEST_F(KeyReadersTest, VerifyWritesReadsTheWrittenChipBack) {
   EXPECT_EQ(dialogs.boxes[1].text, QString::fromUtf8("Запись микросхемы завершена"));
 }
 
-TEST_F(KeyReadersTest, PrintWritesTheType6ReportAndHandsItToTheViewer) {
+TEST_F(KeyReadersTest, PrintWritesTheType6ReportAndSaysWhereItIs) {
   TForm1& form = Form();
   NewOfType(6);
   form.Menu().N4->trigger();
-  ASSERT_EQ(dialogs.openedUrls.size(), 1u);
-  EXPECT_EQ(std::filesystem::path(dialogs.openedUrls[0].toLocalFile().toStdString()), dir / "report.txt");
+  EXPECT_EQ(form.Note(), QString::fromUtf8("Отчёт записан в файл ") + QString::fromStdString((dir / "report.txt").string()));
   const std::vector<std::uint8_t> bytes = kesta::testing::ReadBytes(dir / "report.txt");
   const std::string text(bytes.begin(), bytes.end());
   ASSERT_FALSE(text.empty());

@@ -19,12 +19,15 @@ namespace {
 
 using MainWindowStart = FormTest;
 
-TEST_F(MainWindowStart, ShowsTheDesignCaptionAndHasAFixedClientAreaOf792By554) {
+TEST_F(MainWindowStart, ShowsTheDesignCaptionStartsAt792By554AndMayGrow) {
   TForm1& form = Form();
   EXPECT_EQ(form.windowTitle(), QString::fromUtf8("Программа  \"KESTA_PX\""));
   EXPECT_EQ(form.width(), 792);
   EXPECT_EQ(form.height() - form.menuBar()->sizeHint().height(), 554);
-  EXPECT_EQ(form.minimumSize(), form.maximumSize());
+  EXPECT_FALSE(form.RestoredGeometry()) << "nothing stored: the first size";
+  EXPECT_GT(form.maximumWidth(), 4000);
+  EXPECT_GT(form.maximumHeight(), 4000);
+  EXPECT_TRUE(form.windowFlags().testFlag(Qt::WindowMaximizeButtonHint));
 }
 
 TEST_F(MainWindowStart, SelectorListsTheSevenTypesInOrderAndStartsOnTheFirst) {
@@ -51,8 +54,8 @@ TEST_F(MainWindowStart, FileActionsAndConversionMenusHoldTheirItemsInOrder) {
   EXPECT_EQ(Captions(m.file->actions()),
             QStringList({QString::fromUtf8("Новый"), QString::fromUtf8("Открыть"), QString::fromUtf8("Сохранить"),
                          QString::fromUtf8("Сохранить как..."), QString::fromUtf8("Печать"),
-                         QString::fromUtf8("История"), QString::fromUtf8("Объект..."), QStringLiteral("-"),
-                         QString::fromUtf8("Выход")}));
+                         QString::fromUtf8("Последние файлы"), QString::fromUtf8("История"), QString::fromUtf8("Объект..."),
+                         QStringLiteral("-"), QString::fromUtf8("Выход")}));
   EXPECT_EQ(Captions(m.actions->actions()),
             QStringList({QString::fromUtf8("Читать микросхему"), QString::fromUtf8("Записать микросхему"),
                          QString::fromUtf8("Сравнить с микросхемой"), QStringLiteral("-"), QString::fromUtf8("Копировать микросхему   "),
@@ -69,9 +72,10 @@ TEST_F(MainWindowStart, ConfigurationMenuHoldsSoundAndVerifyThenThePortsAsRadioI
   const MainMenu& m = Form().Menu();
   EXPECT_EQ(Captions(m.configuration->actions()),
             QStringList({QString::fromUtf8("Звук"), QString::fromUtf8("Проверять запись"),
-                         QString::fromUtf8("Сохранять содержимое микросхемы перед записью"), QStringLiteral("/dev/ttyS0"),
-                         QStringLiteral("/dev/ttyUSB0 (FT232R USB UART)"), QString::fromUtf8("Виртуальный адаптер"),
-                         QStringLiteral("-"), QString::fromUtf8("Панель виртуального адаптера...")}));
+                         QString::fromUtf8("Сохранять содержимое микросхемы перед записью"), QStringLiteral("ttyS0"),
+                         QString::fromUtf8("ttyUSB0 — FT232R USB UART"), QString::fromUtf8("Виртуальный адаптер"),
+                         QStringLiteral("-"), QString::fromUtf8("Найти адаптер"),
+                         QString::fromUtf8("Панель виртуального адаптера...")}));
   EXPECT_EQ(m.configuration->menuAction()->statusTip(), QString::fromUtf8("Выбор порта"));
   EXPECT_TRUE(m.N2->isCheckable());
   EXPECT_FALSE(m.N2->isChecked());

@@ -65,6 +65,7 @@ TEST(PortMenu, TheVirtualAdapterIsStoredAndChosenAgain) {
   QMenu configuration;
   PortMenu again(configuration, kPorts, dir / "port.ini");
   EXPECT_TRUE(again.VirtualChosen());
+  EXPECT_TRUE(again.VirtualStored()) << "its panel opens again at start";
   EXPECT_EQ(Checked(again), 3);
 }
 
@@ -74,6 +75,7 @@ TEST(PortMenu, WithoutSerialPortsOnlyTheVirtualAdapterIsListedAndChosen) {
   PortMenu menu(configuration, {}, dir / "port.ini");
   ASSERT_EQ(menu.Items().size(), 1u);
   EXPECT_TRUE(menu.VirtualChosen());
+  EXPECT_FALSE(menu.VirtualStored()) << "chosen for want of ports, not by the user: no panel at start";
   EXPECT_TRUE(menu.VirtualItem()->isChecked());
 }
 
