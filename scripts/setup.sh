@@ -8,6 +8,10 @@ packages=(
   qt6-base-dev qt6-serialport-dev qt6-translations-l10n
   # The history: SQLite and zlib, used by the core without Qt.
   libsqlite3-dev zlib1g-dev
+  # The team's history server: libpq for the program, and the server the tests start themselves.
+  libpq-dev postgresql
+  # The window keeps the server password in the desktop's secret store.
+  qtkeychain-qt6-dev
   # The placing sounds: Qt Multimedia, and GStreamer's elements and audio outputs that its
   # Qt 6.4 backend plays through.
   qt6-multimedia-dev libqt6multimedia6

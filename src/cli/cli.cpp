@@ -54,7 +54,9 @@ constexpr const char* kUsageText =
     "4 ошибка адаптера или порта, 5 прервано пользователем, 6 history diff: данные различаются,\n"
     "history find-key: ключ не найден.\n"
     "История хранится в $XDG_DATA_HOME/kesta-px/history.sqlite, или в файле KESTA_PX_HISTORY,\n"
-    "или в файле --history.\n";
+    "или в файле --history. KESTA_PX_HISTORY=postgresql://ПОЛЬЗОВАТЕЛЬ@СЕРВЕР[:ПОРТ]/БАЗА: общая история\n"
+    "на сервере PostgreSQL; записи сначала пишутся в файл этого компьютера и отправляются,\n"
+    "как только сервер доступен (пароль - в ~/.pgpass или PGPASSWORD).\n";
 
 int CommandNew(const std::vector<std::string>& words) {
   const Arguments args = Parse(words, {{"--type"}, {}}, 1);

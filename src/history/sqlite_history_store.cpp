@@ -15,6 +15,7 @@
 #include "history/entry_identity.h"
 #include "history/history_sql.h"
 #include "history/key_index.h"
+#include "history/server_address.h"
 
 namespace kesta::history {
 namespace {
@@ -529,7 +530,8 @@ int Migrate(sqlite3* db) {
 
 fs::path HistoryPath(const std::optional<fs::path>& explicitPath) {
   if (explicitPath && !explicitPath->empty()) return *explicitPath;
-  if (const char* file = std::getenv("KESTA_PX_HISTORY"); file && *file) return file;
+  // A server URI there names the team's server; this computer's file then stays in its place.
+  if (const char* file = std::getenv("KESTA_PX_HISTORY"); file && *file && !IsServerUri(file)) return file;
   fs::path folder;
   if (const char* data = std::getenv("XDG_DATA_HOME"); data && *data) {
     folder = data;
