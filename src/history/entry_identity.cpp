@@ -16,11 +16,20 @@
 namespace kesta::history {
 
 std::string NewEntryId() {
-  static thread_local std::mt19937_64 generator = [] {
+  const auto seeded = [] {
     std::random_device device;
     std::seed_seq seed{device(), device(), device(), device(), device(), device(), device(), device()};
     return std::mt19937_64(seed);
-  }();
+  };
+  static thread_local std::mt19937_64 generator = seeded();
+#ifndef _WIN32
+  // A forked copy of the program would go on with the same sequence as its parent: seeded anew.
+  static thread_local pid_t seededIn = getpid();
+  if (const pid_t now = getpid(); now != seededIn) {
+    generator = seeded();
+    seededIn = now;
+  }
+#endif
   std::uint64_t high = generator(), low = generator();
   high = (high & ~0xF000ULL) | 0x4000ULL;                          // version 4
   low = (low & ~(0xC000000000000000ULL)) | 0x8000000000000000ULL;  // variant 10
