@@ -47,6 +47,8 @@ struct SyncedHistoryStore::Outbox {
   explicit Outbox(const std::filesystem::path& path) : path_(path.string()) {
     if (sqlite3_open_v2(path_.c_str(), &db_, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK) Throw();
     sqlite3_busy_timeout(db_, 5000);
+    // The history file is in WAL mode: as its store, commit without waiting for the disk.
+    Exec("PRAGMA synchronous = NORMAL");
     Exec(
         "CREATE TABLE IF NOT EXISTS unsent_entries (entry_id TEXT PRIMARY KEY, time_utc_ms INTEGER NOT NULL, "
         "queued_utc_ms INTEGER NOT NULL);"
