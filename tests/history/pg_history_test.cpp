@@ -101,6 +101,37 @@ TEST(PgHistory, RecordsAndListsThroughTheServer) {
   EXPECT_EQ(store->Get(readId).label, "ул. Ленина 5, подъезд 2");
 }
 
+// The rights the README gives an installer's account: nothing but INSERT and SELECT.
+TEST(PgHistory, AnInstallerWithInsertAndSelectOnlyRecordsRelabelsAndSearches) {
+  KESTA_REQUIRE_SERVER();
+  const std::string db = Server().CreateDatabase("grants");
+  PgHistoryStore::Open(Server().Uri(db));  // the owner makes the tables
+  ASSERT_EQ(Server().Exec(db,
+                          "CREATE ROLE installer LOGIN PASSWORD 'Монтажник-1';"
+                          "GRANT CONNECT ON DATABASE grants TO installer;"
+                          "GRANT USAGE ON SCHEMA public TO installer;"
+                          "GRANT SELECT, INSERT ON entries, entry_keys, label_changes TO installer;"
+                          "GRANT SELECT ON meta TO installer;"
+                          "GRANT USAGE ON SEQUENCE entries_seq_seq TO installer;"),
+            "");
+  const std::string uri = Server().Uri(db, "installer", "Монтажник-1");
+  TempFolder laptop;
+  Notices notices;
+  auto store = OpenOn(uri, laptop, notices);
+  const std::string id = store->Add(ReadEntry("Ленина 5/2", {{57, kKey}}));
+  EXPECT_EQ(WaitingOf(*store), 0u) << notices.All();
+  store->SetLabel(id, "ул. Ленина 5, подъезд 2");
+  EXPECT_EQ(notices.All(), "");
+  auto server = PgHistoryStore::Open(uri);
+  EXPECT_EQ(server->Get(id).label, "ул. Ленина 5, подъезд 2");
+  ASSERT_EQ(server->FindKey(kKey).size(), 1u);
+  // What the installer may not do, the server refuses.
+  const auto installerExec = [&](const std::string& sql) { return Server().Exec(db, "SET ROLE installer; " + sql); };
+  EXPECT_THAT(installerExec("UPDATE entries SET label = 'x'"), HasSubstr("permission denied"));
+  EXPECT_THAT(installerExec("DELETE FROM entries"), HasSubstr("permission denied"));
+  EXPECT_THAT(installerExec("DELETE FROM label_changes"), HasSubstr("permission denied"));
+}
+
 TEST(PgHistory, AnEntrySentAgainIsKeptOnceWithItsKeys) {
   KESTA_REQUIRE_SERVER();
   const std::string db = Server().CreateDatabase("once");
