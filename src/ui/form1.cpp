@@ -21,6 +21,9 @@
 #include "platform/serial_ports.h"
 #include "ui/about_box.h"
 #include "ui/app_icons.h"
+#include "history/sqlite_history_store.h"
+#include "ui/history_server_link.h"
+#include "ui/history_server_settings.h"
 #include "ui/key_readers.h"
 #include "ui/pages.h"
 #include "ui/port_menu.h"
@@ -36,6 +39,7 @@ FormOptions DefaultFormOptions() {
   options.portSettingsFile = DefaultPortSettingsPath();
   options.hooks = InteractiveDialogHooks();
   options.sounds = std::make_shared<QtSoundSink>();
+  options.historyServerFile = DefaultHistoryServerFile();
   return options;
 }
 
@@ -64,6 +68,8 @@ TForm1::TForm1(FormOptions options)
   menu_.configuration->addSeparator();
   panelItem_ = menu_.configuration->addAction(Q("Панель виртуального адаптера..."));
   panelItem_->setObjectName(QStringLiteral("VirtualAdapterPanelItem"));
+  historyServer_ = new HistoryServerLink(*statusBar(), *menu_.configuration, options_.historyServerFile,
+                                         history::HistoryPath());
   panel_ = std::make_unique<VirtualAdapterPanel>(links_.Adapter(), options_.hooks.fileDialog);
   readers_ = std::make_unique<KeyReaders>(core_.capture, [this] { return ChosenCaptureLink(); });
   edits_ = std::make_unique<EditBinding>(binding_, [this](const EditBinding::Step& step) { Edit(step); });

@@ -28,6 +28,7 @@ class QStackedWidget;
 
 namespace kesta::ui {
 
+class HistoryServerLink;
 class KeyReaders;
 class PortMenu;
 class VirtualAdapterPanel;
@@ -42,6 +43,8 @@ struct FormOptions {
   ChipLinks::ClockFactory virtualClock = ShortPauseClock;
   // Where the placing sounds go; none: silent.
   std::shared_ptr<SoundSink> sounds;
+  // The team's history server setting ("history-server.ini"); empty: none.
+  std::filesystem::path historyServerFile;
 };
 
 // The system's ports, "port.ini" in the user's configuration folder, real dialogs, the sounds on
@@ -63,6 +66,7 @@ class TForm1 final : public QMainWindow {
   const MainMenu& Menu() const { return menu_; }
   const ToolBar& Tools() const { return tools_; }
   PortMenu& Ports() { return *ports_; }
+  HistoryServerLink& HistoryServer() { return *historyServer_; }
   VirtualAdapterPanel& AdapterPanel() { return *panel_; }
   sim::VirtualAdapter& Adapter() { return links_.Adapter(); }
   QAction* AdapterPanelItem() const { return panelItem_; }
@@ -106,6 +110,7 @@ class TForm1 final : public QMainWindow {
   MainMenu menu_;
   ToolBar tools_;
   PortMenu* ports_ = nullptr;
+  HistoryServerLink* historyServer_ = nullptr;
   QAction* panelItem_ = nullptr;
   QStackedWidget* pages_ = nullptr;
   QWidget* gaugeRow_ = nullptr;
