@@ -1,5 +1,9 @@
 #include "app/main_window_core.h"
 
+#include "chips/chip_backup.h"
+#include "chips/chip_table.h"
+#include "history/chip_entries.h"
+#include "history/recorder.h"
 #include "layouts/type_table.h"
 #include "report/fill_codes.h"
 #include "report/report.h"
@@ -82,6 +86,8 @@ void MainWindowCore::ANewExecute() {
 
 void MainWindowCore::MFile_OpenClick() {
   if (!AskSaveModified()) return;
+  std::vector<std::uint8_t> openedImage;
+  bool openedRejected = false;
   const std::optional<FileChoice> choice = ui_.ChooseFileToOpen();
   if (!choice) return;
   const IntercomType type = doc.selection.type;
@@ -94,11 +100,13 @@ void MainWindowCore::MFile_OpenClick() {
       ui_.ShowMessage(read.problem->Message(), kFileProblemCaption, Buttons::Ok, Icon::None);
       return;
     }
-    LoadImage(doc, layout.layout, read.bytes, [this] {
+    const LoadResult loaded = LoadImage(doc, layout.layout, read.bytes, [this] {
       return ui_.ShowMessage(kIntegrityQuestionText, kIntegrityQuestionCaption, Buttons::OkCancel, Icon::None) ==
              Answer::Ok;
     });
     fileFormat_ = FileFormat::RawImage;
+    openedImage = read.bytes;
+    openedRejected = loaded == LoadResult::Rejected;
   } else {
     // Read into a copy: the record changes only once the file is accepted.
     KeyDatabase record = doc.db;
@@ -129,19 +137,34 @@ void MainWindowCore::MFile_OpenClick() {
   doc.form.pagesVisible = true;
   PageControl1Change();
   menu.ToolButton5 = menu.ToolButton6 = true;
+  if (recorder) {
+    // The file's object comes back with it.
+    try {
+      if (recorder->store()) recorder->setLabel(recorder->store()->LabelOfFile(history::FileEntryPath(CurrentFileName)));
+    } catch (const std::exception&) {
+    }
+    history::Entry entry = history::FileEntry(history::Operation::FileOpen, CurrentFileName, doc, openedImage,
+                                              openedRejected ? history::Outcome::Rejected : history::Outcome::Done);
+    recorder->Record(std::move(entry));
+  }
 }
 
 bool MainWindowCore::WriteCurrentFile(FileFormat format) {
   std::optional<FileProblem> problem;
+  Image image;
   if (format == FileFormat::DataFile) {
     problem = WriteDataFile(CurrentFileName, doc.db);
   } else {
     // The data's own layout: the type their name records, not a type chosen since.
     const IntercomType type = TypeNamed(doc.db).value_or(doc.selection.type);
-    const Image image = LayoutInfoOf(type).store(doc.db);
+    image = LayoutInfoOf(type).store(doc.db);
     problem = WriteFileAtomically(CurrentFileName, image);
   }
-  if (!problem) return true;
+  if (!problem) {
+    if (recorder)
+      recorder->Record(history::FileEntry(history::Operation::FileSave, CurrentFileName, doc, image));
+    return true;
+  }
   ui_.ShowMessage(problem->Message(), kFileProblemCaption, Buttons::Ok, Icon::None);
   return false;
 }
@@ -209,8 +232,8 @@ EditContext MainWindowCore::MakeEditContext() {
   return {doc.db, doc.form, editor, doc.selection.type, doc.selection.s20OnDs1995, DataModified, SoundEnabled, sounds};
 }
 
-ChipContext MainWindowCore::MakeChipContext(const ChipContextFactory& factory) {
-  ChipContext context = factory(ui_);
+ChipContext MainWindowCore::MakeChipContext(const ChipContextFactory& factory, Ui& ui) {
+  ChipContext context = factory(ui);
   context.workingDirectory = workingDirectory;
   context.capture = &capture;
   context.verifyWrites = verifyWrites;
@@ -221,10 +244,16 @@ void MainWindowCore::ReadChipCommand(ChipKind chip, const ChipContextFactory& fa
   if (busy || !AskSaveModified()) return;
   FileOpened = false;
   caption = CaptionText;
-  ChipContext context = MakeChipContext(factory);
+  history::ErrorTap tap(ui_);
+  ChipContext context = MakeChipContext(factory, tap);
+  TransferLog log;
+  context.log = &log;
   busy = true;
   const ChipOutcome outcome = ReadChip(context, chip, doc);
   busy = false;
+  if (recorder)
+    if (auto entry = history::ChipReadEntry(chip, context.portName, outcome.result, log, doc, tap.lastMessage))
+      recorder->Record(std::move(*entry));
   LoadRejected = outcome.result == ChipResult::Rejected;
   switch (outcome.result) {
     case ChipResult::Done:
@@ -245,19 +274,46 @@ void MainWindowCore::ReadChipCommand(ChipKind chip, const ChipContextFactory& fa
 
 void MainWindowCore::WriteChipCommand(ChipKind chip, const ChipContextFactory& factory) {
   if (busy) return;
-  ChipContext context = MakeChipContext(factory);
+  history::ErrorTap tap(ui_);
+  ChipContext context = MakeChipContext(factory, tap);
   busy = true;
+  if (backupBeforeWrite && StoreLayoutOf(chip, doc.selection.type)) {
+    // What the chip holds goes into the history before the write replaces it; a chip that cannot
+    // be read is not written.
+    const ChipImageRead backup = ReadChipImage(context, chip);
+    if (backup.result != ChipResult::Done) {
+      busy = false;
+      if (backup.result == ChipResult::PortFailed) closeRequested = true;
+      return;
+    }
+    if (recorder)
+      recorder->Record(history::ChipBackupEntry(chip, context.portName, doc.selection.type, backup.image));
+  }
+  TransferLog log;
+  context.log = &log;
   const ChipOutcome outcome = WriteChip(context, chip, doc);
   busy = false;
+  if (recorder)
+    if (auto entry = history::ChipWriteEntry(chip, context.portName, outcome.result, log, doc, context.verifyWrites,
+                                             tap.lastMessage)) {
+      if (FileOpened) entry->filePath = history::FileEntryPath(CurrentFileName);
+      recorder->Record(std::move(*entry));
+    }
   if (outcome.result == ChipResult::PortFailed) closeRequested = true;
 }
 
 void MainWindowCore::CopyChipCommand(ChipKind chip, const ChipContextFactory& factory) {
   if (busy) return;
-  ChipContext context = MakeChipContext(factory);
+  history::ErrorTap tap(ui_);
+  ChipContext context = MakeChipContext(factory, tap);
+  TransferLog log;
+  context.log = &log;
   busy = true;
   const ChipOutcome outcome = CopyChip(context, chip);
   busy = false;
+  if (recorder)
+    for (history::Entry& entry : history::ChipCopyEntries(chip, context.portName, outcome.result, log, tap.lastMessage))
+      recorder->Record(std::move(entry));
   if (outcome.result == ChipResult::PortFailed) closeRequested = true;
 }
 

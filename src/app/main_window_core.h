@@ -19,6 +19,10 @@
 
 namespace kesta {
 
+namespace history {
+class Recorder;
+}
+
 inline constexpr const char* kDesignCaption = "Программа  \"KESTA_PX\"";
 inline constexpr const char* CaptionText = "Программа\"KESTA_PX\"";
 inline constexpr const char* kSaveQuestion = "Данные были изменены. Сохранить?";
@@ -91,6 +95,13 @@ class MainWindowCore {
   // "Проверять запись" in the "Конфигурация" menu: a chip write reads the chip back and compares.
   bool verifyWrites = false;
 
+  // The history every chip read, write, copy and file open or save is recorded into (none:
+  // nothing is recorded). Recording never stops a command; its warnings go where the window says.
+  history::Recorder* recorder = nullptr;
+  // "Сохранять содержимое микросхемы перед записью": a write first reads the chip and records
+  // what it held.
+  bool backupBeforeWrite = false;
+
   // The editors' memory between events, and where the placing sounds go (none: silent).
   EditorState editor;
   SoundSink* sounds = nullptr;
@@ -109,7 +120,7 @@ class MainWindowCore {
   bool WriteCurrentFile(FileFormat format);
   bool Save(bool chooseName);
   // The command's context from the window's factory, with the core's own settings.
-  ChipContext MakeChipContext(const ChipContextFactory& factory);
+  ChipContext MakeChipContext(const ChipContextFactory& factory, Ui& ui);
 
   WindowUi& ui_;
   FileFormat fileFormat_ = FileFormat::DataFile;

@@ -122,7 +122,7 @@ int CommandRead(const std::vector<std::string>& words, std::ostream& err) {
   doc.selection.type = *options.type;
   const ChipResult result = ReadChip(context, chip, doc).result;
   if (auto entry = history::ChipReadEntry(chip, port, result, log, doc, tap.lastMessage)) {
-    if (result == ChipResult::Done) entry->filePath = fs::absolute(args.positional[0]).lexically_normal().string();
+    if (result == ChipResult::Done) entry->filePath = history::FileEntryPath(args.positional[0]);
     recorder->Record(std::move(*entry));
   }
   const int status = StatusOf(result, ui);
@@ -142,7 +142,7 @@ int CommandWrite(const std::vector<std::string>& words, std::ostream& err) {
   TerminalUi ui(err, std::cin, "Запись " + std::string(ChipName(chip)));
   TerminalUi::InstallInterruptHandler();
   const auto recorder = OpenRecorder(args, err);
-  const std::string input = fs::absolute(args.positional[0]).lexically_normal().string();
+  const std::string input = history::FileEntryPath(args.positional[0]);
   // A data file remembers its object.
   if (!args.Has(kLabelOption) && recorder->store()) {
     try {

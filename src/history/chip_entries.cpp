@@ -29,6 +29,12 @@ bool Accepted(const TransferRun* run) { return run && run->end == TransferRun::E
 
 }  // namespace
 
+std::string FileEntryPath(const std::filesystem::path& path) {
+  std::error_code ec;
+  const std::filesystem::path absolute = std::filesystem::absolute(path, ec);
+  return (ec ? path : absolute).lexically_normal().string();
+}
+
 std::string BlockText(int block) { return "блок " + std::to_string(block + 1); }
 
 std::optional<Entry> ChipReadEntry(ChipKind chip, const std::string& port, ChipResult result, const TransferLog& log,
@@ -40,7 +46,7 @@ std::optional<Entry> ChipReadEntry(ChipKind chip, const std::string& port, ChipR
   if (run) e.image = run->bytes;
   switch (result) {
     case ChipResult::Done:
-      e.record = Serialize(doc.db);
+      e.record = std::make_shared<const RecordBytes>(Serialize(doc.db));
       break;
     case ChipResult::Rejected:
       e.outcome = Outcome::Rejected;
@@ -58,7 +64,7 @@ std::optional<Entry> ChipWriteEntry(ChipKind chip, const std::string& port, Chip
   if (result == ChipResult::NotOffered) return std::nullopt;
   Entry e = ChipEntry(Operation::ChipWrite, chip, port);
   e.type = doc.selection.type;
-  e.record = Serialize(doc.db);
+  e.record = std::make_shared<const RecordBytes>(Serialize(doc.db));
   const TransferRun* written = RunAt(log, 0);
   const TransferRun* readBack = RunAt(log, 1);
   if (written) {
@@ -87,7 +93,7 @@ Entry ChipBackupEntry(ChipKind chip, const std::string& port, IntercomType type,
   KeyDatabase db;
   ResetToDefaults(db, type);
   const LayoutInfo& layout = LayoutInfoOf(type, chip == ChipKind::DS1995);
-  if (layout.load(db, image, [] { return false; }) == LoadResult::Accepted) e.record = Serialize(db);
+  if (layout.load(db, image, [] { return false; }) == LoadResult::Accepted) e.record = std::make_shared<const RecordBytes>(Serialize(db));
   return e;
 }
 
@@ -133,13 +139,11 @@ Entry FileEntry(Operation operation, const std::filesystem::path& path, const Do
                 std::span<const std::uint8_t> image, Outcome outcome) {
   Entry e;
   e.operation = operation;
-  std::error_code ec;
-  const std::filesystem::path absolute = std::filesystem::absolute(path, ec);
-  e.filePath = (ec ? path : absolute).lexically_normal().string();
+  e.filePath = FileEntryPath(path);
   e.type = doc.selection.type;
   e.outcome = outcome;
   e.image.assign(image.begin(), image.end());
-  if (outcome == Outcome::Done) e.record = Serialize(doc.db);
+  if (outcome == Outcome::Done) e.record = std::make_shared<const RecordBytes>(Serialize(doc.db));
   if (doc.selection.type == IntercomType::S20 && doc.selection.s20OnDs1995) e.chip = ChipKind::DS1995;
   return e;
 }

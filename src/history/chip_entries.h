@@ -39,6 +39,9 @@ std::vector<Entry> ChipCopyEntries(ChipKind chip, const std::string& port, ChipR
 Entry FileEntry(Operation operation, const std::filesystem::path& path, const Document& doc,
                 std::span<const std::uint8_t> image, Outcome outcome = Outcome::Done);
 
+// The absolute, normal form of a file's path, as entries keep it.
+std::string FileEntryPath(const std::filesystem::path& path);
+
 // A Ui that passes everything on and remembers the last error message shown, for the entry of
 // a failed command.
 class ErrorTap final : public Ui {

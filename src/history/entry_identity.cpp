@@ -16,21 +16,11 @@
 namespace kesta::history {
 
 std::string NewEntryId() {
-  const auto seeded = [] {
-    std::random_device device;
-    std::seed_seq seed{device(), device(), device(), device(), device(), device(), device(), device()};
-    return std::mt19937_64(seed);
-  };
-  static thread_local std::mt19937_64 generator = seeded();
-#ifndef _WIN32
-  // A forked copy of the program would go on with the same sequence as its parent: seeded anew.
-  static thread_local pid_t seededIn = getpid();
-  if (const pid_t now = getpid(); now != seededIn) {
-    generator = seeded();
-    seededIn = now;
-  }
-#endif
-  std::uint64_t high = generator(), low = generator();
+  // Straight from the system's random source every time: a generator seeded once would repeat
+  // its ids in a forked process.
+  std::random_device device;
+  const auto draw64 = [&device] { return (std::uint64_t{device()} << 32) | device(); };
+  std::uint64_t high = draw64(), low = draw64();
   high = (high & ~0xF000ULL) | 0x4000ULL;                          // version 4
   low = (low & ~(0xC000000000000000ULL)) | 0x8000000000000000ULL;  // variant 10
   char text[33];
@@ -80,7 +70,9 @@ std::string UtcTimeText(std::int64_t timeUtcMs) {
   return text;
 }
 
-std::string LocalTimeText(std::int64_t timeUtcMs) {
+std::string LocalTimeText(std::int64_t timeUtcMs) { return LocalTimeText(timeUtcMs, "%Y-%m-%d %H:%M:%S"); }
+
+std::string LocalTimeText(std::int64_t timeUtcMs, const char* format) {
   const std::time_t seconds = static_cast<std::time_t>(timeUtcMs / 1000);
   std::tm local{};
 #ifdef _WIN32
@@ -89,7 +81,7 @@ std::string LocalTimeText(std::int64_t timeUtcMs) {
   localtime_r(&seconds, &local);
 #endif
   char text[32];
-  std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S", &local);
+  std::strftime(text, sizeof text, format, &local);
   return text;
 }
 

@@ -18,5 +18,7 @@ std::string UserName();
 std::string UtcTimeText(std::int64_t timeUtcMs);
 // "YYYY-MM-DD HH:MM:SS" of `timeUtcMs` in local time.
 std::string LocalTimeText(std::int64_t timeUtcMs);
+// `timeUtcMs` in local time through a strftime format.
+std::string LocalTimeText(std::int64_t timeUtcMs, const char* format);
 
 }  // namespace kesta::history

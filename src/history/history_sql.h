@@ -10,8 +10,10 @@ namespace kesta::history::sql {
 
 // $SEQ: "INTEGER PRIMARY KEY" (SQLite) or "BIGSERIAL PRIMARY KEY" (PostgreSQL).
 // $BLOB: "BLOB" (SQLite) or "BYTEA" (PostgreSQL).
-// `image` and `record` hold the bytes zlib-compressed (history/blob_codec.h); `image_size` the
-// size before compression. `entry_keys` holds one row per key present in an entry's record.
+// `entries` holds what a listing shows; the content sits apart in `entry_content`, so that a
+// listing of every entry reads a few megabytes, not every image. `image` and `record` hold the
+// bytes zlib-compressed (history/blob_codec.h); `image_size` is the size before compression.
+// `entry_keys` holds one row per key present in an entry's record.
 inline constexpr std::string_view kCreateSchema = R"sql(
 CREATE TABLE meta (
   name TEXT PRIMARY KEY,
@@ -33,8 +35,11 @@ CREATE TABLE entries (
   computer TEXT NOT NULL,
   user_name TEXT NOT NULL,
   image_size INTEGER NOT NULL,
-  has_record INTEGER NOT NULL,
-  image $BLOB,
+  has_record INTEGER NOT NULL
+);
+CREATE TABLE entry_content (
+  entry_seq BIGINT PRIMARY KEY REFERENCES entries (seq),
+  image $BLOB NOT NULL,
   record $BLOB
 );
 CREATE INDEX entries_by_time ON entries (time_utc_ms, seq);
@@ -64,13 +69,17 @@ CREATE TABLE label_changes (
 
 inline constexpr std::string_view kInsertEntry =
     "INSERT INTO entries (id, time_utc_ms, operation, chip, intercom_type, file_path, port, outcome, block, "
-    "message, label, computer, user_name, image_size, has_record, image, record) "
-    "VALUES ($1, $2, $3, $4, $5, $6, $7, $8, $9, $10, $11, $12, $13, $14, $15, $16, $17)";
+    "message, label, computer, user_name, image_size, has_record) "
+    "VALUES ($1, $2, $3, $4, $5, $6, $7, $8, $9, $10, $11, $12, $13, $14, $15)";
+
+inline constexpr std::string_view kInsertContent =
+    "INSERT INTO entry_content (entry_seq, image, record) VALUES ($1, $2, $3)";
 
 inline constexpr std::string_view kInsertKey =
     "INSERT INTO entry_keys (entry_seq, key_code, apartment, key_number, place) VALUES ($1, $2, $3, $4, $5)";
 
-inline constexpr std::string_view kSelectEntryContent = "SELECT image, record FROM entries WHERE seq = $1";
+inline constexpr std::string_view kSelectEntryContent =
+    "SELECT image, record FROM entry_content WHERE entry_seq = $1";
 
 inline constexpr std::string_view kSetLabel = "UPDATE entries SET label = $1 WHERE seq = $2";
 inline constexpr std::string_view kLogLabel =

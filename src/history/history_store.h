@@ -8,6 +8,7 @@
 // Toolkit-free: plain C++20 and the standard library.
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -68,7 +69,8 @@ struct Entry {
 
   // Content. `List` leaves these empty and fills only `imageSize` and `hasRecord`.
   std::vector<std::uint8_t> image;       // the chip image read or sent (or the raw file)
-  std::optional<RecordBytes> record;     // the 11120-byte record, when there was one
+  // The 11120-byte record, when there was one; shared, so that entries copy cheaply.
+  std::shared_ptr<const RecordBytes> record;
   std::size_t imageSize = 0;
   bool hasRecord = false;
 };
@@ -125,6 +127,14 @@ class HistoryStore {
   // Adds one entry, whole or not at all. Fills `id`, `timeUtcMs`, `computer` and `user` when
   // they are empty/zero and returns the id. Also indexes every key the record holds.
   virtual std::string Add(Entry entry) = 0;
+
+  // Adds many entries at once (an import, a server's batch): each as Add does, all or none
+  // where the store can. Returns their ids in order.
+  virtual std::vector<std::string> AddAll(std::vector<Entry> entries) {
+    std::vector<std::string> ids;
+    for (Entry& entry : entries) ids.push_back(Add(std::move(entry)));
+    return ids;
+  }
 
   // Entries matching `filter`, newest first, without their content.
   virtual std::vector<Entry> List(const ListFilter& filter) const = 0;

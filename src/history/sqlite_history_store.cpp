@@ -161,11 +161,28 @@ class SqliteHistoryStore final : public HistoryStore {
   ~SqliteHistoryStore() override { sqlite3_close_v2(db_); }
 
   std::string Add(Entry entry) override {
+    Transaction transaction(*this);
+    std::string id = Insert(std::move(entry));
+    transaction.Commit();
+    return id;
+  }
+
+  std::vector<std::string> AddAll(std::vector<Entry> entries) override {
+    Transaction transaction(*this);
+    std::vector<std::string> ids;
+    for (Entry& entry : entries) ids.push_back(Insert(std::move(entry)));
+    transaction.Commit();
+    return ids;
+  }
+
+ private:
+  // One entry and its keys, inside the caller's transaction.
+  std::string Insert(Entry entry) {
     if (entry.id.empty()) entry.id = NewEntryId();
     if (entry.timeUtcMs == 0) entry.timeUtcMs = NowUtcMs();
     if (entry.computer.empty()) entry.computer = ComputerName();
     if (entry.user.empty()) entry.user = UserName();
-    // Compress and index before the transaction, so that the lock is held only for the writes.
+    // The content compressed, and the keys of the record found for the index.
     const std::vector<std::uint8_t> image = CompressBlob(entry.image);
     std::vector<std::uint8_t> record;
     std::vector<IndexedKey> keys;
@@ -175,7 +192,6 @@ class SqliteHistoryStore final : public HistoryStore {
         keys = KeysOf(Deserialize(*entry.record), *entry.type, entry.chip == ChipKind::DS1995);
     }
 
-    Transaction transaction(*this);
     Statement insert(db_, sql::kInsertEntry, path_);
     insert.Bind(1, entry.id);
     insert.Bind(2, entry.timeUtcMs);
@@ -198,13 +214,17 @@ class SqliteHistoryStore final : public HistoryStore {
     insert.Bind(13, entry.user);
     insert.Bind(14, static_cast<std::int64_t>(entry.image.size()));
     insert.Bind(15, std::int64_t{entry.record ? 1 : 0});
-    insert.BindBlob(16, image);
-    if (entry.record)
-      insert.BindBlob(17, record);
-    else
-      insert.BindNull(17);
     insert.Step();
     const std::int64_t seq = sqlite3_last_insert_rowid(db_);
+
+    Statement content(db_, sql::kInsertContent, path_);
+    content.Bind(1, seq);
+    content.BindBlob(2, image);
+    if (entry.record)
+      content.BindBlob(3, record);
+    else
+      content.BindNull(3);
+    content.Step();
 
     Statement key(db_, sql::kInsertKey, path_);
     for (const IndexedKey& k : keys) {
@@ -216,10 +236,10 @@ class SqliteHistoryStore final : public HistoryStore {
       key.Step();
       key.Reset();
     }
-    transaction.Commit();
     return entry.id;
   }
 
+ public:
   std::vector<Entry> List(const ListFilter& filter) const override {
     std::string query = "SELECT " KESTA_HISTORY_LIST_COLUMNS " FROM entries WHERE 1 = 1";
     int next = 1;
@@ -269,9 +289,9 @@ class SqliteHistoryStore final : public HistoryStore {
       const auto record = DecompressBlob(s.Blob(1), kRecordSize);
       if (!record)
         throw HistoryError(Kind::Damaged, "данные записи " + entry.id + " повреждены (" + path_.string() + ")");
-      RecordBytes bytes;
-      std::copy(record->begin(), record->end(), bytes.begin());
-      entry.record = bytes;
+      auto bytes = std::make_shared<RecordBytes>();
+      std::copy(record->begin(), record->end(), bytes->begin());
+      entry.record = std::move(bytes);
     }
     return entry;
   }
@@ -397,18 +417,7 @@ bool LooksTruncatedOrForeign(const fs::path& path) {
   return !ec && countValid && size < std::uint64_t{pageSize} * pages;
 }
 
-std::string DateSuffix() {
-  const std::time_t now = std::time(nullptr);
-  std::tm local{};
-#ifdef _WIN32
-  localtime_s(&local, &now);
-#else
-  localtime_r(&now, &local);
-#endif
-  char text[32];
-  std::strftime(text, sizeof text, "%Y%m%d-%H%M%S", &local);
-  return text;
-}
+std::string DateSuffix() { return LocalTimeText(NowUtcMs(), "%Y%m%d-%H%M%S"); }
 
 // Renames the damaged file (and its journal files) aside; returns the new name.
 fs::path MoveAside(const fs::path& path) {
