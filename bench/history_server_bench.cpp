@@ -73,9 +73,9 @@ const std::string& MillionEntries() {
     PgHistoryStore::Open(Server().Uri(name));
     const std::string problem = Server().Exec(name, R"sql(
       INSERT INTO entries (id, time_utc_ms, operation, chip, intercom_type, file_path, port, outcome, block,
-                           message, label, computer, user_name, image_size, has_record, image, record)
+                           message, label, computer, user_name, image_size, has_record)
       SELECT md5(i::text), 1700000000000 + i * 1000, 'read', '24C16', 0, '', '/dev/ttyUSB0', 'done', NULL,
-             '', 'obj-' || (i % 20000), 'laptop-' || (i % 7), 'tech', 2048, 1, NULL, NULL
+             '', 'obj-' || (i % 20000), 'laptop-' || (i % 7), 'tech', 2048, 1
       FROM generate_series(1, 1000000) AS i;
       INSERT INTO entry_keys (entry_seq, key_code, apartment, key_number, place)
       SELECT e.seq, ((e.seq * 2654435761 + j * 40503) % 16777216)::integer, (e.seq % 100)::integer + j, 1, 'apartment'

@@ -245,17 +245,20 @@ class PgStore final : public PgHistoryStore {
       p.Null();
     p.Text(entry.filePath).Text(entry.port).Text(std::string(OutcomeText(entry.outcome))).Optional(entry.block);
     p.Text(entry.message).Text(entry.label).Text(entry.computer).Text(entry.user);
-    p.Int(static_cast<std::int64_t>(entry.image.size())).Int(entry.record ? 1 : 0).Bytes(image);
-    if (entry.record)
-      p.Bytes(record);
-    else
-      p.Null();
+    p.Int(static_cast<std::int64_t>(entry.image.size())).Int(entry.record ? 1 : 0);
 
-    // The entry and its keys are one transaction: a reader sees both or neither.
+    // The entry, its content and its keys are one transaction: a reader sees all or nothing.
     Transaction transaction(*this);
     const Result inserted = Run(std::string(sql::kInsertEntry) + " ON CONFLICT (id) DO NOTHING RETURNING seq", p);
     if (PQntuples(inserted.get()) == 0) return false;  // sent before
     const std::string seq = Row(inserted.get(), 0).Text(0);
+    Parameters content;
+    content.Text(seq).Bytes(image);
+    if (entry.record)
+      content.Bytes(record);
+    else
+      content.Null();
+    Run(sql::kInsertContent, content);
     if (!keys.empty()) {
       std::vector<std::int64_t> codes, numbers;
       std::vector<std::optional<int>> apartments;
@@ -300,8 +303,8 @@ class PgStore final : public PgHistoryStore {
   }
 
   Entry Get(std::string_view idOrPrefix) const override {
-    Entry entry = Resolve(idOrPrefix);
-    const Result r = Run("SELECT image, record FROM entries WHERE id = $1", Parameters().Text(entry.id), true);
+    auto [seq, entry] = Resolve(idOrPrefix);
+    const Result r = Run(sql::kSelectEntryContent, Parameters().Text(seq), true);
     if (PQntuples(r.get()) != 1) throw HistoryError(Kind::NotFound, "нет записи " + std::string(idOrPrefix));
     const Row row(r.get(), 0);
     const auto image = DecompressBlob(row.Bytes(0), entry.imageSize);
@@ -310,15 +313,15 @@ class PgStore final : public PgHistoryStore {
     if (entry.hasRecord) {
       const auto record = row.IsNull(1) ? std::nullopt : DecompressBlob(row.Bytes(1), kRecordSize);
       if (!record) throw HistoryError(Kind::Damaged, "данные записи " + entry.id + " на сервере повреждены");
-      RecordBytes bytes;
-      std::copy(record->begin(), record->end(), bytes.begin());
-      entry.record = bytes;
+      auto bytes = std::make_shared<RecordBytes>();
+      std::copy(record->begin(), record->end(), bytes->begin());
+      entry.record = std::move(bytes);
     }
     return entry;
   }
 
   void SetLabel(std::string_view idOrPrefix, const std::string& label) override {
-    const Entry entry = Resolve(idOrPrefix);
+    const Entry entry = Resolve(idOrPrefix).second;
     InsertLabelChange({entry.id, NowUtcMs(), label, ComputerName(), UserName()});
   }
 
@@ -399,7 +402,8 @@ class PgStore final : public PgHistoryStore {
     return r;
   }
 
-  Entry Resolve(std::string_view idOrPrefix) const {
+  // The entry's server row number and the entry without its content.
+  std::pair<std::string, Entry> Resolve(std::string_view idOrPrefix) const {
     const std::string prefix = LowerHex(idOrPrefix);
     const bool hex = !prefix.empty() && std::all_of(prefix.begin(), prefix.end(), [](char c) {
       return std::isxdigit(static_cast<unsigned char>(c)) != 0;
@@ -413,7 +417,7 @@ class PgStore final : public PgHistoryStore {
     if (PQntuples(r.get()) == 0) throw HistoryError(Kind::NotFound, "нет записи " + std::string(idOrPrefix));
     if (PQntuples(r.get()) > 1)
       throw HistoryError(Kind::Ambiguous, "начало номера " + std::string(idOrPrefix) + " подходит к нескольким записям");
-    return EntryOf(Row(r.get(), 0));
+    return {Row(r.get(), 0).Text(0), EntryOf(Row(r.get(), 0))};
   }
 
   PGconn* conn_;

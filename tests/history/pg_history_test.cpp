@@ -75,7 +75,8 @@ TEST(PgHistory, RecordsAndListsThroughTheServer) {
   EXPECT_TRUE(listed[1].hasRecord);
   const Entry got = server->Get(readId.substr(0, 6));
   EXPECT_EQ(got.image, read.image);
-  EXPECT_EQ(got.record, read.record);
+  ASSERT_TRUE(got.record && read.record);
+  EXPECT_EQ(*got.record, *read.record);
   EXPECT_EQ(got.port, "/dev/ttyUSB0");
   EXPECT_EQ(server->Get(saveId).filePath, "/home/tech/ленина.kst");
   ListFilter byLabel;
@@ -110,7 +111,7 @@ TEST(PgHistory, AnInstallerWithInsertAndSelectOnlyRecordsRelabelsAndSearches) {
                           "CREATE ROLE installer LOGIN PASSWORD 'Монтажник-1';"
                           "GRANT CONNECT ON DATABASE grants TO installer;"
                           "GRANT USAGE ON SCHEMA public TO installer;"
-                          "GRANT SELECT, INSERT ON entries, entry_keys, label_changes TO installer;"
+                          "GRANT SELECT, INSERT ON entries, entry_content, entry_keys, label_changes TO installer;"
                           "GRANT SELECT ON meta TO installer;"
                           "GRANT USAGE ON SEQUENCE entries_seq_seq TO installer;"),
             "");

@@ -49,7 +49,7 @@ Entry ReadEntry(const std::string& label, const std::vector<std::pair<int, std::
   e.port = "/dev/ttyUSB0";
   e.image.assign(2048, 0xFF);
   for (std::size_t i = 0; i < e.image.size(); i += 7) e.image[i] = static_cast<std::uint8_t>(i * 13);
-  e.record = Serialize(db);
+  e.record = std::make_shared<const RecordBytes>(Serialize(db));
   e.label = label;
   e.computer = computer;
   return e;
