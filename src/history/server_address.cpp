@@ -55,6 +55,10 @@ std::string ServerDisplayName(const std::string& uri) {
   }
   std::string text = "postgresql://";
   if (!user.empty()) text += user + "@";
+  if (host.starts_with('/')) {  // a socket folder, written as the URI takes it
+    text += "/" + database + "?host=" + host;
+    return port.empty() ? text : text + "&port=" + port;
+  }
   text += host.empty() ? "localhost" : host;
   if (!port.empty()) text += ":" + port;
   return text + "/" + database;

@@ -16,7 +16,8 @@ bool IsServerUri(std::string_view text);
 // $KESTA_PX_HISTORY when it holds a server URI.
 std::optional<std::string> ServerUriFromEnvironment();
 
-// "user@host:port/database" without the password, for messages and `Location()`.
+// "postgresql://user@host:port/database" (or "postgresql://user@/database?host=FOLDER&port=N"
+// for a socket folder) without the password, for messages and `Location()`.
 std::string ServerDisplayName(const std::string& uri);
 
 // The fields of the window's connection setting.

@@ -10,6 +10,7 @@
 
 #include "history/entry_identity.h"
 #include "history/pg_history_store.h"
+#include "history/server_address.h"
 #include "history/synced_history_store.h"
 #include "pg_support.h"
 
@@ -100,6 +101,28 @@ TEST(PgHistory, RecordsAndListsThroughTheServer) {
   EXPECT_EQ(server->Get(readId).label, "ул. Ленина 5, подъезд 2");
   EXPECT_EQ(Server().Value(db, "SELECT count(*) FROM label_changes"), "1");
   EXPECT_EQ(store->Get(readId).label, "ул. Ленина 5, подъезд 2");
+}
+
+TEST(ServerAddress, MessagesNameTheServerWithoutItsPassword) {
+  const std::vector<std::pair<std::string, std::string>> cases = {
+      {"postgresql://ivanov:Секрет@db.example.org:6432/kesta?sslmode=require", "postgresql://ivanov@db.example.org:6432/kesta"},
+      {"postgres://ivanov:%D0%A1@db.example.org/kesta", "postgresql://ivanov@db.example.org/kesta"},
+      {"postgresql://ivanov:pw@/kesta?host=/run/postgresql&port=5433", "postgresql://ivanov@/kesta?host=/run/postgresql&port=5433"},
+      {"postgresql://ivanov@[::1]:5432/kesta", "postgresql://ivanov@::1:5432/kesta"},
+  };
+  for (const auto& [uri, shown] : cases) {
+    EXPECT_TRUE(IsServerUri(uri));
+    EXPECT_EQ(ServerDisplayName(uri), shown);
+  }
+  EXPECT_FALSE(IsServerUri("/home/tech/history.sqlite"));
+  ServerSettings s;
+  s.host = "/run/postgresql";
+  s.port = 5433;
+  s.database = "kesta";
+  s.user = "ivanov";
+  s.password = "p@ss word";
+  EXPECT_EQ(ServerUriOf(s), "postgresql://ivanov:p%40ss%20word@/kesta?sslmode=prefer&host=%2Frun%2Fpostgresql&port=5433");
+  EXPECT_EQ(ServerDisplayName(ServerUriOf(s)), "postgresql://ivanov@/kesta?host=/run/postgresql&port=5433");
 }
 
 // The rights the README gives an installer's account: nothing but INSERT and SELECT.
