@@ -436,9 +436,13 @@ std::unique_ptr<PgHistoryStore> PgHistoryStore::Open(const std::string& uri) {
   PGconn* connection = PQconnectdbParams(keywords.data(), values.data(), 1);
   if (!connection) throw HistoryError(Kind::Io, "сервер истории " + display + ": нет памяти для соединения");
   if (PQstatus(connection) != CONNECTION_OK) {
-    const std::string reason = Reason(PQerrorMessage(connection));
+    // The reason first, where a narrow status bar still shows it; the server after it.
+    std::string reason = Reason(PQerrorMessage(connection));
+    if (const auto failed = reason.find(" failed: "); reason.starts_with("connection to server") && failed != std::string::npos)
+      reason.erase(0, failed + 9);
+    if (reason.starts_with("FATAL: ")) reason.erase(0, 7);
     PQfinish(connection);
-    throw HistoryError(Kind::Io, "сервер истории " + display + " недоступен: " + reason);
+    throw HistoryError(Kind::Io, "сервер истории недоступен: " + reason + " (" + display + ")");
   }
   auto store = std::make_unique<PgStore>(connection, display);
   store->BringSchemaUpToDate();
