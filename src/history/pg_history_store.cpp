@@ -12,6 +12,7 @@
 #include "history/blob_codec.h"
 #include "history/entry_identity.h"
 #include "history/history_sql.h"
+#include "history/listed_entry.h"
 #include "history/key_index.h"
 #include "history/list_query.h"
 #include "history/server_address.h"
@@ -152,36 +153,6 @@ class Row {
   int row_;
 };
 
-// The listing columns (KESTA_HISTORY_LIST_COLUMNS) of a row, from column 0.
-Entry EntryOf(const Row& r) {
-  Entry e;
-  e.id = r.Text(1);
-  e.timeUtcMs = r.Int(2);
-  e.operation = OperationFromText(r.Text(3)).value_or(Operation::ChipRead);
-  if (!r.IsNull(4)) e.chip = ChipFromName(r.Text(4));
-  if (!r.IsNull(5)) e.type = IntercomTypeFromIndex(static_cast<int>(r.Int(5)));
-  e.filePath = r.Text(6);
-  e.port = r.Text(7);
-  e.outcome = OutcomeFromText(r.Text(8)).value_or(Outcome::Failed);
-  if (!r.IsNull(9)) e.block = static_cast<int>(r.Int(9));
-  e.message = r.Text(10);
-  e.label = r.Text(11);
-  e.computer = r.Text(12);
-  e.user = r.Text(13);
-  e.imageSize = static_cast<std::size_t>(r.Int(14));
-  e.hasRecord = r.Int(15) != 0;
-  return e;
-}
-
-std::string LowerHex(std::string_view text) {
-  std::string out;
-  for (char c : text) {
-    if (c == '-') continue;  // a UUID typed with its dashes
-    out += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  }
-  return out;
-}
-
 class PgStore final : public PgHistoryStore {
  public:
   PgStore(PGconn* connection, std::string display) : conn_(connection), display_(std::move(display)) {}
@@ -298,7 +269,7 @@ class PgStore final : public PgHistoryStore {
     }
     const Result r = Run(q.sql, p);
     std::vector<Entry> entries;
-    for (int i = 0; i < PQntuples(r.get()); ++i) entries.push_back(EntryOf(Row(r.get(), i)));
+    for (int i = 0; i < PQntuples(r.get()); ++i) entries.push_back(ListedEntry(Row(r.get(), i)));
     return entries;
   }
 
@@ -330,7 +301,7 @@ class PgStore final : public PgHistoryStore {
     std::vector<KeyPlace> places;
     for (int i = 0; i < PQntuples(r.get()); ++i) {
       const Row row(r.get(), i);
-      const Entry e = EntryOf(row);
+      const Entry e = ListedEntry(row);
       KeyPlace place;
       place.entryId = e.id;
       place.timeUtcMs = e.timeUtcMs;
@@ -404,20 +375,14 @@ class PgStore final : public PgHistoryStore {
 
   // The entry's server row number and the entry without its content.
   std::pair<std::string, Entry> Resolve(std::string_view idOrPrefix) const {
-    const std::string prefix = LowerHex(idOrPrefix);
-    const bool hex = !prefix.empty() && std::all_of(prefix.begin(), prefix.end(), [](char c) {
-      return std::isxdigit(static_cast<unsigned char>(c)) != 0;
-    });
-    if (!hex || prefix.size() < 4 || prefix.size() > 32)
-      throw HistoryError(Kind::NotFound, "нет записи " + std::string(idOrPrefix) +
-                                             " (номер записи: не меньше 4 шестнадцатеричных цифр)");
+    const std::string prefix = IdPrefixOf(idOrPrefix);
     // Hex digits only: the pattern has no wildcard but the one added.
     const Result r = Run("SELECT " KESTA_HISTORY_LIST_COLUMNS " FROM entries WHERE id LIKE $1 ORDER BY id LIMIT 2",
                          Parameters().Text(prefix + "%"));
     if (PQntuples(r.get()) == 0) throw HistoryError(Kind::NotFound, "нет записи " + std::string(idOrPrefix));
     if (PQntuples(r.get()) > 1)
       throw HistoryError(Kind::Ambiguous, "начало номера " + std::string(idOrPrefix) + " подходит к нескольким записям");
-    return {Row(r.get(), 0).Text(0), EntryOf(Row(r.get(), 0))};
+    return {Row(r.get(), 0).Text(0), ListedEntry(Row(r.get(), 0))};
   }
 
   PGconn* conn_;
