@@ -34,6 +34,23 @@ Entry ListedEntry(const Row& r) {
   return e;
 }
 
+// A row of the key search (sql::kFindKey): the listing columns, then apartment, key number and
+// place.
+template <typename Row>
+KeyPlace ListedKeyPlace(const Row& r) {
+  const Entry e = ListedEntry(r);
+  KeyPlace place;
+  place.entryId = e.id;
+  place.timeUtcMs = e.timeUtcMs;
+  place.label = e.label;
+  place.filePath = e.filePath;
+  place.type = e.type;
+  if (!r.IsNull(16)) place.apartment = static_cast<int>(r.Int(16));
+  place.keyNumber = static_cast<int>(r.Int(17));
+  place.where = r.Text(18);
+  return place;
+}
+
 // The lowercase hex digits of an id or its start as typed (a UUID's dashes dropped). Throws
 // NotFound unless that is 4 to 32 hex digits.
 inline std::string IdPrefixOf(std::string_view idOrPrefix) {

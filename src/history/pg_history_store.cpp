@@ -299,20 +299,7 @@ class PgStore final : public PgHistoryStore {
   std::vector<KeyPlace> FindKey(std::uint32_t keyCode) const override {
     const Result r = Run(sql::kFindKey, Parameters().Int(keyCode & 0xFFFFFF));
     std::vector<KeyPlace> places;
-    for (int i = 0; i < PQntuples(r.get()); ++i) {
-      const Row row(r.get(), i);
-      const Entry e = ListedEntry(row);
-      KeyPlace place;
-      place.entryId = e.id;
-      place.timeUtcMs = e.timeUtcMs;
-      place.label = e.label;
-      place.filePath = e.filePath;
-      place.type = e.type;
-      if (!row.IsNull(16)) place.apartment = static_cast<int>(row.Int(16));
-      place.keyNumber = static_cast<int>(row.Int(17));
-      place.where = row.Text(18);
-      places.push_back(std::move(place));
-    }
+    for (int i = 0; i < PQntuples(r.get()); ++i) places.push_back(ListedKeyPlace(Row(r.get(), i)));
     return places;
   }
 

@@ -267,19 +267,7 @@ class SqliteHistoryStore final : public HistoryStore {
     Statement s(db_, sql::kFindKey, path_);
     s.Bind(1, std::int64_t{keyCode & 0xFFFFFF});
     std::vector<KeyPlace> places;
-    while (s.Step()) {
-      const Entry e = ListedEntry(s);
-      KeyPlace place;
-      place.entryId = e.id;
-      place.timeUtcMs = e.timeUtcMs;
-      place.label = e.label;
-      place.filePath = e.filePath;
-      place.type = e.type;
-      if (!s.IsNull(16)) place.apartment = static_cast<int>(s.Int(16));
-      place.keyNumber = static_cast<int>(s.Int(17));
-      place.where = s.Text(18);
-      places.push_back(std::move(place));
-    }
+    while (s.Step()) places.push_back(ListedKeyPlace(s));
     return places;
   }
 
