@@ -250,11 +250,15 @@ TEST(PgHistory, AnEntryMadeWhileTheStoreIsOpenGoesOnceTheServerIsBack) {
   const std::string id = store->Add(ReadEntry("b", {}));
   EXPECT_EQ(synced.Waiting(), 1u);
   EXPECT_FALSE(synced.Problem().empty());
+  // A label set offline waits too, and is applied when it arrives.
+  store->SetLabel(id, "Мира 3, подъезд 1");
+  EXPECT_EQ(store->Get(id).label, "Мира 3, подъезд 1");
   ASSERT_TRUE(Server().Start());
   EXPECT_EQ(synced.Sync(std::chrono::seconds(0)), 0u);  // the window's timer
   EXPECT_EQ(synced.Problem(), "");
-  EXPECT_EQ(Server().Value(db, "SELECT label FROM entries WHERE id = '" + id + "'"), "b");
+  EXPECT_EQ(Server().Value(db, "SELECT label FROM entries WHERE id = '" + id + "'"), "Мира 3, подъезд 1");
   EXPECT_EQ(Server().Value(db, "SELECT count(*) FROM entries"), "2");
+  EXPECT_EQ(Server().Value(db, "SELECT count(*) FROM label_changes"), "1");
 }
 
 TEST(PgHistory, TwoProgramsRecordingAtOnceKeepEveryEntryAndKey) {
