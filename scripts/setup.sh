@@ -10,6 +10,10 @@ packages=(
   libsqlite3-dev zlib1g-dev
   # The report's print preview and PDF output: Qt Print Support.
   libqt6printsupport6
+  # The team's history server: libpq for the program, and the server the tests start themselves.
+  libpq-dev postgresql
+  # The window keeps the server password in the desktop's secret store.
+  qtkeychain-qt6-dev
   # The placing sounds: Qt Multimedia, and GStreamer's elements and audio outputs that its
   # Qt 6.4 backend plays through.
   qt6-multimedia-dev libqt6multimedia6

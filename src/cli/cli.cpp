@@ -57,7 +57,9 @@ constexpr const char* kUsageText =
     "4 ошибка адаптера или порта, 5 прервано пользователем, 6 find-key и history find-key: ключ не найден,\n"
     "history diff: данные различаются.\n"
     "История хранится в $XDG_DATA_HOME/kesta-px/history.sqlite, или в файле KESTA_PX_HISTORY,\n"
-    "или в файле --history.\n";
+    "или в файле --history. KESTA_PX_HISTORY=postgresql://ПОЛЬЗОВАТЕЛЬ@СЕРВЕР[:ПОРТ]/БАЗА: общая история\n"
+    "на сервере PostgreSQL; записи сначала пишутся в файл этого компьютера и отправляются,\n"
+    "как только сервер доступен (пароль - в ~/.pgpass или PGPASSWORD).\n";
 
 }  // namespace
 

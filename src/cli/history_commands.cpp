@@ -10,7 +10,9 @@
 #include "history/entry_identity.h"
 #include "history/key_index.h"
 #include "history/record_compare.h"
+#include "history/server_address.h"
 #include "history/sqlite_history_store.h"
+#include "history/synced_history_store.h"
 #include "keydb/encodings.h"
 
 namespace kesta::cli {
@@ -24,12 +26,21 @@ std::optional<fs::path> ExplicitHistory(const Arguments& args) {
   return std::nullopt;
 }
 
+// What the team's server says (not reached, entries waiting) goes to stderr, each news once.
+SyncedHistoryStore::Notify ServerNotice(std::ostream& err) {
+  return [&err, last = std::string()](const std::string& message) mutable {
+    if (message == last) return;
+    last = message;
+    err << "kesta-px-cli: " << message << "\n";
+  };
+}
+
 // The history for the history commands: one that cannot be opened ends the command.
 std::unique_ptr<HistoryStore> OpenStore(const Arguments& args, std::ostream& err) {
   const fs::path path = HistoryPath(ExplicitHistory(args));
   try {
     fs::path aside;
-    auto store = OpenSqliteHistory(path, &aside);
+    auto store = OpenHistory(path, ServerUriFromEnvironment(), ServerNotice(err), &aside);
     if (!aside.empty()) err << "Файл истории был повреждён: он переименован в " << aside.string() << ", начат новый\n";
     return store;
   } catch (const HistoryError& error) {
@@ -291,7 +302,7 @@ std::unique_ptr<Recorder> OpenRecorder(const Arguments& args, std::ostream& err)
   std::string reason;
   try {
     fs::path aside;
-    store = OpenSqliteHistory(HistoryPath(ExplicitHistory(args)), &aside);
+    store = OpenHistory(HistoryPath(ExplicitHistory(args)), ServerUriFromEnvironment(), ServerNotice(err), &aside);
     if (!aside.empty()) err << "Файл истории был повреждён: он переименован в " << aside.string() << ", начат новый\n";
   } catch (const std::exception& error) {
     reason = error.what();

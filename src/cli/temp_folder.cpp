@@ -1,8 +1,5 @@
 #include "cli/temp_folder.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -10,6 +7,35 @@
 
 #include "cli/cli_common.h"
 #include "document/file_replace.h"
+
+#ifdef _WIN32
+
+namespace kesta::cli {
+
+// Windows: the folder of this run's own under %TEMP%, removed when the command ends; Ctrl-C
+// there cancels the transfer, which then ends the command the ordinary way.
+TempFolder::TempFolder() {
+  std::error_code error;
+  const std::filesystem::path parent = std::filesystem::temp_directory_path(error);
+  std::string reason = error ? error.message() : std::string();
+  const auto made = error ? std::nullopt : MakePrivateFolder(parent, "kesta-px-", reason);
+  if (!made) Fail(kFileProblem, "Ошибка создания временной папки для образа микросхемы (" + reason + ")");
+  path_ = *made;
+}
+
+TempFolder::~TempFolder() {
+  std::error_code ignored;
+  std::filesystem::remove_all(path_, ignored);
+}
+
+void RemoveTempFolderNow() noexcept {}
+
+}  // namespace kesta::cli
+
+#else
+
+#include <fcntl.h>
+#include <unistd.h>
 
 #ifdef __linux__
 #include <sys/syscall.h>
@@ -113,3 +139,5 @@ TempFolder::~TempFolder() {
 }
 
 }  // namespace kesta::cli
+
+#endif

@@ -22,7 +22,9 @@ class TempFolder {
 
  private:
   std::filesystem::path path_;
+#ifndef _WIN32
   struct sigaction previous_[3];
+#endif
 };
 
 // Removes the live folder and its files, if there is one. Safe inside a signal handler: a handler

@@ -17,7 +17,10 @@
 #include "history/blob_codec.h"
 #include "history/entry_identity.h"
 #include "history/history_sql.h"
+#include "history/list_query.h"
+#include "history/listed_entry.h"
 #include "history/key_index.h"
+#include "history/server_address.h"
 
 namespace kesta::history {
 namespace {
@@ -127,36 +130,6 @@ class Statement {
   const fs::path& path_;
 };
 
-// Reads the listing columns (KESTA_HISTORY_LIST_COLUMNS) from `s`, starting at column 0.
-Entry EntryOf(const Statement& s) {
-  Entry e;
-  e.id = s.Text(1);
-  e.timeUtcMs = s.Int(2);
-  e.operation = OperationFromText(s.Text(3)).value_or(Operation::ChipRead);
-  if (!s.IsNull(4)) e.chip = ChipFromName(s.Text(4));
-  if (!s.IsNull(5)) e.type = IntercomTypeFromIndex(static_cast<int>(s.Int(5)));
-  e.filePath = s.Text(6);
-  e.port = s.Text(7);
-  e.outcome = OutcomeFromText(s.Text(8)).value_or(Outcome::Failed);
-  if (!s.IsNull(9)) e.block = static_cast<int>(s.Int(9));
-  e.message = s.Text(10);
-  e.label = s.Text(11);
-  e.computer = s.Text(12);
-  e.user = s.Text(13);
-  e.imageSize = static_cast<std::size_t>(s.Int(14));
-  e.hasRecord = s.Int(15) != 0;
-  return e;
-}
-
-std::string LowerHex(std::string_view text) {
-  std::string out;
-  for (char c : text) {
-    if (c == '-') continue;  // a UUID typed with its dashes
-    out += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  }
-  return out;
-}
-
 class SqliteHistoryStore final : public HistoryStore {
  public:
   SqliteHistoryStore(sqlite3* db, fs::path path) : db_(db), path_(std::move(path)) {}
@@ -243,39 +216,17 @@ class SqliteHistoryStore final : public HistoryStore {
 
  public:
   std::vector<Entry> List(const ListFilter& filter) const override {
-    std::string query = "SELECT " KESTA_HISTORY_LIST_COLUMNS " FROM entries WHERE 1 = 1";
-    int next = 1;
-    const auto parameter = [&next] { return "$" + std::to_string(next++); };
-    if (filter.label) query += " AND label = " + parameter();
-    if (filter.type) query += " AND intercom_type = " + parameter();
-    if (filter.operation) query += " AND operation = " + parameter();
-    if (filter.fromUtcMs) query += " AND time_utc_ms >= " + parameter();
-    if (filter.toUtcMs) query += " AND time_utc_ms < " + parameter();
-    if (!filter.search.empty()) {
-      const std::string p = parameter();
-      query += " AND (label LIKE " + p + " ESCAPE '\\' OR file_path LIKE " + p + " ESCAPE '\\' OR port LIKE " + p +
-               " ESCAPE '\\' OR message LIKE " + p + " ESCAPE '\\')";
-    }
-    query += " ORDER BY time_utc_ms DESC, seq DESC";
-    if (filter.limit != 0) query += " LIMIT " + std::to_string(filter.limit);
-
-    Statement s(db_, query, path_);
-    int index = 1;
-    if (filter.label) s.Bind(index++, *filter.label);
-    if (filter.type) s.Bind(index++, std::int64_t{IndexOf(*filter.type)});
-    if (filter.operation) s.Bind(index++, OperationText(*filter.operation));
-    if (filter.fromUtcMs) s.Bind(index++, *filter.fromUtcMs);
-    if (filter.toUtcMs) s.Bind(index++, *filter.toUtcMs);
-    if (!filter.search.empty()) {
-      std::string pattern = "%";
-      for (char c : filter.search) {
-        if (c == '%' || c == '_' || c == '\\') pattern += '\\';
-        pattern += c;
-      }
-      s.Bind(index++, pattern + "%");
+    const ListQuery query = ListQueryOf(filter);
+    Statement s(db_, query.sql, path_);
+    for (std::size_t i = 0; i < query.parameters.size(); ++i) {
+      const int index = static_cast<int>(i + 1);
+      if (const auto* text = std::get_if<std::string>(&query.parameters[i]))
+        s.Bind(index, *text);
+      else
+        s.Bind(index, std::get<std::int64_t>(query.parameters[i]));
     }
     std::vector<Entry> entries;
-    while (s.Step()) entries.push_back(EntryOf(s));
+    while (s.Step()) entries.push_back(ListedEntry(s));
     return entries;
   }
 
@@ -319,19 +270,7 @@ class SqliteHistoryStore final : public HistoryStore {
     Statement s(db_, sql::kFindKey, path_);
     s.Bind(1, std::int64_t{keyCode & 0xFFFFFF});
     std::vector<KeyPlace> places;
-    while (s.Step()) {
-      const Entry e = EntryOf(s);
-      KeyPlace place;
-      place.entryId = e.id;
-      place.timeUtcMs = e.timeUtcMs;
-      place.label = e.label;
-      place.filePath = e.filePath;
-      place.type = e.type;
-      if (!s.IsNull(16)) place.apartment = static_cast<int>(s.Int(16));
-      place.keyNumber = static_cast<int>(s.Int(17));
-      place.where = s.Text(18);
-      places.push_back(std::move(place));
-    }
+    while (s.Step()) places.push_back(ListedKeyPlace(s));
     return places;
   }
 
@@ -368,13 +307,7 @@ class SqliteHistoryStore final : public HistoryStore {
   }
 
   std::pair<std::int64_t, Entry> Resolve(std::string_view idOrPrefix) const {
-    const std::string prefix = LowerHex(idOrPrefix);
-    const bool hex = !prefix.empty() && std::all_of(prefix.begin(), prefix.end(), [](char c) {
-      return std::isxdigit(static_cast<unsigned char>(c)) != 0;
-    });
-    if (!hex || prefix.size() < 4 || prefix.size() > 32)
-      throw HistoryError(Kind::NotFound, "нет записи " + std::string(idOrPrefix) +
-                                             " (номер записи: не меньше 4 шестнадцатеричных цифр)");
+    const std::string prefix = IdPrefixOf(idOrPrefix);
     Statement s(db_,
                 "SELECT " KESTA_HISTORY_LIST_COLUMNS " FROM entries WHERE id >= $1 AND id < $2 ORDER BY id LIMIT 2",
                 path_);
@@ -382,7 +315,7 @@ class SqliteHistoryStore final : public HistoryStore {
     s.Bind(2, prefix + "g");  // just past every id that starts with the prefix
     if (!s.Step()) throw HistoryError(Kind::NotFound, "нет записи " + std::string(idOrPrefix));
     const std::int64_t seq = s.Int(0);
-    Entry entry = EntryOf(s);
+    Entry entry = ListedEntry(s);
     if (s.Step())
       throw HistoryError(Kind::Ambiguous, "начало номера " + std::string(idOrPrefix) + " подходит к нескольким записям");
     return {seq, std::move(entry)};
@@ -552,19 +485,6 @@ int RetryWhileBusy(Step step) {
 
 }  // namespace
 
-fs::path HistoryPath(const std::optional<fs::path>& explicitPath) {
-  if (explicitPath && !explicitPath->empty()) return *explicitPath;
-  if (const char* file = std::getenv("KESTA_PX_HISTORY"); file && *file) return file;
-  fs::path folder;
-  if (const char* data = std::getenv("XDG_DATA_HOME"); data && *data) {
-    folder = data;
-  } else if (const char* home = std::getenv("HOME"); home && *home) {
-    folder = fs::path(home) / ".local" / "share";
-  } else if (const char* appData = std::getenv("APPDATA"); appData && *appData) {
-    folder = appData;
-  }
-  return folder / "kesta-px" / "history.sqlite";
-}
 
 std::unique_ptr<HistoryStore> OpenSqliteHistory(const fs::path& path, fs::path* movedAside) {
   std::error_code ec;

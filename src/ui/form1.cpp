@@ -31,6 +31,9 @@
 #include "ui/app_icons.h"
 #include "ui/find_key_dialog.h"
 #include "ui/history_binding.h"
+#include "history/sqlite_history_store.h"
+#include "ui/history_server_link.h"
+#include "ui/history_server_settings.h"
 #include "ui/key_readers.h"
 #include "ui/pages.h"
 #include "ui/port_menu.h"
@@ -50,6 +53,7 @@ FormOptions DefaultFormOptions() {
   options.historyFile = history::HistoryPath();
   options.windowSettingsFile = DefaultWindowSettingsPath();
   options.probeAdapter = ProbeSerialAdapter;
+  options.historyServerFile = DefaultHistoryServerFile();
   return options;
 }
 
@@ -84,6 +88,8 @@ TForm1::TForm1(FormOptions options)
   findAdapterItem_->setStatusTip(Q("Опросить каждый порт и выбрать тот, на котором отвечает адаптер"));
   panelItem_ = menu_.configuration->addAction(Q("Панель &виртуального адаптера..."));
   panelItem_->setObjectName(QStringLiteral("VirtualAdapterPanelItem"));
+  historyServer_ = new HistoryServerLink(*statusBar(), *menu_.configuration, options_.historyServerFile,
+                                         history::HistoryPath());
   panel_ = std::make_unique<VirtualAdapterPanel>(links_.Adapter(), options_.hooks.fileDialog);
   readers_ = std::make_unique<KeyReaders>(core_.capture, [this] { return ChosenCaptureLink(); });
   readers_->onPollEnd = [this] { PollEnded(); };

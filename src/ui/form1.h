@@ -31,6 +31,7 @@ namespace kesta::ui {
 
 class FindKeyDialog;
 class HistoryBinding;
+class HistoryServerLink;
 class KeyReaders;
 class PortMenu;
 class VirtualAdapterPanel;
@@ -51,6 +52,8 @@ struct FormOptions {
   std::filesystem::path windowSettingsFile;
   // "Найти адаптер": whether the adapter answers on a serial device.
   std::function<bool(const std::string& device)> probeAdapter;
+  // The team's history server setting ("history-server.ini"); empty: none.
+  std::filesystem::path historyServerFile;
 };
 
 // The system's ports, "port.ini" and "window.ini" in the user's configuration folder, real
@@ -75,6 +78,7 @@ class TForm1 final : public QMainWindow {
   const MainMenu& Menu() const { return menu_; }
   const ToolBar& Tools() const { return tools_; }
   PortMenu& Ports() { return *ports_; }
+  HistoryServerLink& HistoryServer() { return *historyServer_; }
   VirtualAdapterPanel& AdapterPanel() { return *panel_; }
   sim::VirtualAdapter& Adapter() { return links_.Adapter(); }
   QAction* AdapterPanelItem() const { return panelItem_; }
@@ -139,6 +143,7 @@ class TForm1 final : public QMainWindow {
   MainMenu menu_;
   ToolBar tools_;
   PortMenu* ports_ = nullptr;
+  HistoryServerLink* historyServer_ = nullptr;
   QAction* panelItem_ = nullptr;
   QAction* findAdapterItem_ = nullptr;
   QLabel* note_ = nullptr;

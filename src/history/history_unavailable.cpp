@@ -1,0 +1,28 @@
+// A build without SQLite and libpq (the Windows cross-build: Debian has neither for MinGW) keeps
+// no history: opening one says so, and the commands go on without it, as they do whenever the
+// history cannot be written.
+
+#include <string>
+
+#include "history/sqlite_history_store.h"
+#include "history/synced_history_store.h"
+
+namespace kesta::history {
+namespace {
+
+[[noreturn]] void Unavailable() {
+  throw HistoryError(HistoryError::Kind::Io, "история недоступна: программа собрана без SQLite");
+}
+
+}  // namespace
+
+std::unique_ptr<HistoryStore> OpenSqliteHistory(const std::filesystem::path&, std::filesystem::path*) {
+  Unavailable();
+}
+
+std::unique_ptr<HistoryStore> OpenHistory(const std::filesystem::path&, const std::optional<std::string>&,
+                                          SyncedHistoryStore::Notify, std::filesystem::path*) {
+  Unavailable();
+}
+
+}  // namespace kesta::history

@@ -1,0 +1,21 @@
+#pragma once
+// The statement of a `List` with its filter: every value is a bound parameter, never part of the
+// SQL text. Standard SQL that SQLite and PostgreSQL both take.
+
+#include <cstdint>
+#include <string>
+#include <variant>
+#include <vector>
+
+#include "history/history_store.h"
+
+namespace kesta::history {
+
+struct ListQuery {
+  std::string sql;  // selects KESTA_HISTORY_LIST_COLUMNS, newest first
+  std::vector<std::variant<std::string, std::int64_t>> parameters;  // $1, $2 ... in order
+};
+
+ListQuery ListQueryOf(const ListFilter& filter);
+
+}  // namespace kesta::history

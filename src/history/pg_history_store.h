@@ -1,0 +1,47 @@
+#pragma once
+// The history on a PostgreSQL server shared by a team, through libpq (no Qt). Entries keep the
+// id the recording computer gave them, so one sent twice is kept once; a label change is an
+// added row of `label_changes` that the server applies to its entry, so the program needs only
+// INSERT and SELECT on its tables.
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "history/history_store.h"
+
+namespace kesta::history {
+
+// The server's own schema version: the shared tables plus the server's label-change trigger and
+// indexes.
+inline constexpr int kServerSchemaVersion = 1;
+
+// How long a connection attempt may take before the server counts as unreachable.
+inline constexpr int kServerConnectTimeoutSeconds = 4;
+
+// One change of an entry's label, as `label_changes` keeps it.
+struct LabelChange {
+  std::string entryId;
+  std::int64_t timeUtcMs = 0;
+  std::string label;
+  std::string computer;
+  std::string user;
+};
+
+class PgHistoryStore : public HistoryStore {
+ public:
+  // Connects to `uri` (sslmode=prefer unless the URI says otherwise) and creates or brings up to
+  // date the schema. Throws HistoryError: Io with libpq's reason (never the password) when the
+  // server cannot be reached or refuses the login, NewerSchema for a newer program's schema.
+  static std::unique_ptr<PgHistoryStore> Open(const std::string& uri);
+
+  // Adds an entry recorded elsewhere exactly as it is (id, time, computer, user). False when the
+  // server already has an entry with that id.
+  virtual bool Insert(const Entry& entry) = 0;
+  // Adds a label change made elsewhere; one the server already has is ignored.
+  virtual void InsertLabelChange(const LabelChange& change) = 0;
+  // True while the connection is good (a failed call may have lost it).
+  virtual bool Connected() const = 0;
+};
+
+}  // namespace kesta::history

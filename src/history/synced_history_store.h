@@ -1,0 +1,80 @@
+#pragma once
+// Offline first: a team's history on a server, with this computer's SQLite file in front of it.
+// Every entry is written to the file first, then sent; what could not be sent waits in the file
+// and goes at the next chance (at start, after each operation, on the window's timer). An entry
+// keeps the id it was made with, and the server ignores an id it has, so each arrives once
+// however often it is sent, from however many programs.
+//
+// Reading asks the server while it answers, with what still waits here added; when it does not
+// answer, this computer's own history is shown.
+
+#include <chrono>
+#include <cstddef>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "history/history_store.h"
+
+namespace kesta::history {
+
+class PgHistoryStore;
+
+// "История: N записей не отправлено".
+std::string WaitingText(std::size_t waiting);
+
+class SyncedHistoryStore final : public HistoryStore {
+ public:
+  // Told when the server cannot be reached or refuses an entry, and how many entries wait.
+  using Notify = std::function<void(const std::string& message)>;
+
+  // `local`: the SQLite history at `localPath`, whose file also keeps what waits to be sent.
+  // `serverUri`: the server (its password is never shown). Tries the server once at once.
+  SyncedHistoryStore(std::unique_ptr<HistoryStore> local, const std::filesystem::path& localPath,
+                     std::string serverUri, Notify notify);
+  ~SyncedHistoryStore() override;
+
+  std::string Add(Entry entry) override;
+  std::vector<Entry> List(const ListFilter& filter) const override;
+  Entry Get(std::string_view idOrPrefix) const override;
+  void SetLabel(std::string_view idOrPrefix, const std::string& label) override;
+  std::vector<KeyPlace> FindKey(std::uint32_t keyCode) const override;
+  std::string LabelOfFile(const std::string& filePath) const override;
+  std::string Location() const override;
+
+  // Sends what waits when the server can be reached; returns how many entries still wait.
+  // A server that failed less than `retryAfter` ago is not tried again (the tool makes one
+  // attempt a command; the window's timer passes zero).
+  std::size_t Sync(std::chrono::seconds retryAfter = std::chrono::seconds(15));
+  // Entries recorded here and not yet on the server.
+  std::size_t Waiting() const;
+  // The last reason the server could not be used ("" while it answers).
+  std::string Problem() const;
+
+ private:
+  struct Outbox;
+  PgHistoryStore* Server(std::chrono::seconds retryAfter) const;
+  void Lost(const std::exception& error) const;
+
+  std::unique_ptr<HistoryStore> local_;
+  std::unique_ptr<Outbox> outbox_;
+  std::string serverUri_;
+  std::string display_;
+  Notify notify_;
+  mutable std::unique_ptr<PgHistoryStore> server_;
+  mutable std::string problem_;
+  mutable std::chrono::steady_clock::time_point failedAt_{};
+  mutable bool everFailed_ = false;
+};
+
+// The history a program records into and reads: this computer's file at `localPath`, with the
+// server in front of it when `serverUri` is set. Throws HistoryError when the file cannot be
+// opened (see OpenSqliteHistory); a server that does not answer is only told to `notify`.
+std::unique_ptr<HistoryStore> OpenHistory(const std::filesystem::path& localPath,
+                                          const std::optional<std::string>& serverUri,
+                                          SyncedHistoryStore::Notify notify,
+                                          std::filesystem::path* movedAside = nullptr);
+
+}  // namespace kesta::history

@@ -1,0 +1,93 @@
+#include "ui/history_server_dialog.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDialogButtonBox>
+#include <QFormLayout>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QVBoxLayout>
+
+#include "history/pg_history_store.h"
+#include "ui/qt_text.h"
+
+namespace kesta::ui {
+namespace {
+
+QLineEdit* Field(QWidget* parent, const char* name, const std::string& text) {
+  auto* edit = new QLineEdit(QString::fromStdString(text), parent);
+  edit->setObjectName(QString::fromLatin1(name));
+  return edit;
+}
+
+}  // namespace
+
+HistoryServerDialog::HistoryServerDialog(const HistoryServerChoice& choice, QWidget* parent) : QDialog(parent) {
+  setObjectName(QStringLiteral("HistoryServerDialog"));
+  setWindowTitle(Q("Конфигурация"));
+  auto* layout = new QVBoxLayout(this);
+  enabled_ = new QCheckBox(Q("Общая история на сервере PostgreSQL"), this);
+  enabled_->setObjectName(QStringLiteral("HistoryServerEnabled"));
+  enabled_->setChecked(choice.enabled);
+  layout->addWidget(enabled_);
+
+  auto* form = new QFormLayout;
+  const history::ServerSettings& s = choice.server;
+  host_ = Field(this, "HistoryServerHost", s.host);
+  host_->setPlaceholderText(Q("имя или адрес сервера, или папка сокета"));
+  port_ = new QSpinBox(this);
+  port_->setObjectName(QStringLiteral("HistoryServerPort"));
+  port_->setRange(1, 65535);
+  port_->setValue(s.port);
+  database_ = Field(this, "HistoryServerDatabase", s.database);
+  user_ = Field(this, "HistoryServerUser", s.user);
+  password_ = Field(this, "HistoryServerPassword", s.password);
+  password_->setEchoMode(QLineEdit::Password);
+  sslmode_ = new QComboBox(this);
+  sslmode_->setObjectName(QStringLiteral("HistoryServerSslMode"));
+  sslmode_->addItem(Q("prefer: шифровать, если сервер умеет"), QStringLiteral("prefer"));
+  sslmode_->addItem(Q("require: только с шифрованием"), QStringLiteral("require"));
+  sslmode_->setCurrentIndex(s.sslmode == "require" ? 1 : 0);
+  form->addRow(Q("Сервер:"), host_);
+  form->addRow(Q("Порт:"), port_);
+  form->addRow(Q("База данных:"), database_);
+  form->addRow(Q("Пользователь:"), user_);
+  form->addRow(Q("Пароль:"), password_);
+  form->addRow(Q("Шифрование (TLS):"), sslmode_);
+  layout->addLayout(form);
+
+  auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
+  QPushButton* test = buttons->addButton(Q("Проверить связь"), QDialogButtonBox::ActionRole);
+  test->setObjectName(QStringLiteral("HistoryServerTest"));
+  connect(test, &QPushButton::clicked, this, [this] { TryConnection(); });
+  connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
+  connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+  layout->addWidget(buttons);
+}
+
+HistoryServerChoice HistoryServerDialog::Choice() const {
+  HistoryServerChoice c;
+  c.enabled = enabled_->isChecked();
+  c.server.host = host_->text().trimmed().toStdString();
+  c.server.port = port_->value();
+  c.server.database = database_->text().trimmed().toStdString();
+  c.server.user = user_->text().trimmed().toStdString();
+  c.server.password = password_->text().toStdString();
+  c.server.sslmode = sslmode_->currentData().toString().toStdString();
+  return c;
+}
+
+void HistoryServerDialog::TryConnection() {
+  QString text;
+  try {
+    history::PgHistoryStore::Open(history::ServerUriOf(Choice().server));
+    text = Q("Сервер истории доступен.");
+  } catch (const std::exception& error) {
+    text = QString::fromStdString(error.what());  // libpq's reason, never the password
+  }
+  QMessageBox::information(this, Q("Конфигурация"), text);
+}
+
+}  // namespace kesta::ui

@@ -1,0 +1,80 @@
+#include "ui/history_server_link.h"
+
+#include <QAction>
+#include <QLabel>
+#include <QMenu>
+#include <QStatusBar>
+#include <QTimer>
+
+#include "history/synced_history_store.h"
+#include "ui/history_server_dialog.h"
+#include "ui/qt_text.h"
+
+namespace kesta::ui {
+
+HistoryServerLink::HistoryServerLink(QStatusBar& statusBar, QMenu& configuration, std::filesystem::path settingsFile,
+                                     std::filesystem::path localHistory)
+    : QObject(&statusBar),
+      statusBar_(statusBar),
+      settingsFile_(std::move(settingsFile)),
+      localHistory_(std::move(localHistory)) {
+  waiting_ = new QLabel(&statusBar_);
+  waiting_->setObjectName(QStringLiteral("HistoryWaiting"));
+  waiting_->hide();
+  statusBar_.addPermanentWidget(waiting_);
+  timer_ = new QTimer(this);
+  timer_->setInterval(kRetryMs);
+  connect(timer_, &QTimer::timeout, this, [this] { Send(); });
+  if (settingsFile_.empty()) return;
+  item_ = configuration.addAction(Q("Сервер истории..."));
+  item_->setObjectName(QStringLiteral("HistoryServerItem"));
+  item_->setStatusTip(Q("Общая история на сервере PostgreSQL"));
+  connect(item_, &QAction::triggered, this, [this] { Configure(); });
+  Reopen();
+}
+
+HistoryServerLink::~HistoryServerLink() = default;
+
+void HistoryServerLink::Reopen() {
+  store_.reset();
+  timer_->stop();
+  const HistoryServerChoice choice = LoadHistoryServer(settingsFile_);
+  if (choice.enabled) {
+    try {
+      store_ = history::OpenHistory(localHistory_, history::ServerUriOf(choice.server),
+                                    [this](const std::string& message) { Notice(message); });
+      timer_->start();
+    } catch (const std::exception& error) {
+      Notice(std::string("История недоступна: ") + error.what());
+    }
+  }
+  ShowWaiting();
+}
+
+void HistoryServerLink::Send() {
+  if (auto* synced = dynamic_cast<history::SyncedHistoryStore*>(store_.get())) synced->Sync(std::chrono::seconds(0));
+  ShowWaiting();
+}
+
+void HistoryServerLink::ShowWaiting() {
+  const auto* synced = dynamic_cast<const history::SyncedHistoryStore*>(store_.get());
+  const std::size_t waiting = synced ? synced->Waiting() : 0;
+  waiting_->setText(QString::fromStdString(history::WaitingText(waiting)));
+  waiting_->setVisible(waiting != 0);
+}
+
+void HistoryServerLink::Notice(const std::string& message) {
+  // The count has its own place; what the server said shows for a while.
+  if (!message.starts_with("История: ")) statusBar_.showMessage(QString::fromStdString(message), 15'000);
+  if (waiting_) ShowWaiting();
+}
+
+void HistoryServerLink::Configure() {
+  HistoryServerDialog dialog(LoadHistoryServer(settingsFile_), statusBar_.window());
+  if (dialog.exec() != QDialog::Accepted) return;
+  if (!SaveHistoryServer(settingsFile_, dialog.Choice()))
+    statusBar_.showMessage(Q("Настройку сервера истории не удалось сохранить"), 15'000);
+  Reopen();
+}
+
+}  // namespace kesta::ui

@@ -1,0 +1,56 @@
+#pragma once
+// The window's side of the team's history server: the item "Сервер истории..." of the
+// "Конфигурация" menu, the history store that records to this computer's file and sends to the
+// server, the status bar's "История: N записей не отправлено" while entries wait, and a timer
+// that sends them when the server can be reached again.
+
+#include <QObject>
+#include <filesystem>
+#include <memory>
+
+#include "history/history_store.h"
+
+class QAction;
+class QLabel;
+class QMenu;
+class QStatusBar;
+class QTimer;
+
+namespace kesta::ui {
+
+class HistoryServerLink final : public QObject {
+ public:
+  // How often waiting entries are tried again.
+  static constexpr int kRetryMs = 60'000;
+
+  // `settingsFile`: the setting (empty: no server setting, the menu item is not added).
+  // `localHistory`: this computer's history file.
+  HistoryServerLink(QStatusBar& statusBar, QMenu& configuration, std::filesystem::path settingsFile,
+                    std::filesystem::path localHistory);
+  ~HistoryServerLink() override;
+
+  // The store the window records into while a server is set (null otherwise: the history is
+  // then this computer's file alone). Reopened when the setting changes.
+  std::shared_ptr<history::HistoryStore> Store() const { return store_; }
+
+  // Sends what waits (the timer's step; also after each recorded operation) and shows the count.
+  void Send();
+  // Opens the store of the current setting.
+  void Reopen();
+  QAction* MenuItem() const { return item_; }
+
+ private:
+  void Configure();
+  void ShowWaiting();
+  void Notice(const std::string& message);
+
+  QStatusBar& statusBar_;
+  std::filesystem::path settingsFile_;
+  std::filesystem::path localHistory_;
+  QAction* item_ = nullptr;
+  QLabel* waiting_ = nullptr;
+  QTimer* timer_ = nullptr;
+  std::shared_ptr<history::HistoryStore> store_;
+};
+
+}  // namespace kesta::ui

@@ -1,0 +1,42 @@
+#pragma once
+// What the server tests share: the one server of the test program, temporary folders and
+// entries whose records hold keys in known places.
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "history/history_store.h"
+#include "pg_test_server.h"
+
+namespace kesta::history::testing {
+
+// Started on first use, stopped when the test program ends.
+PgTestServer& Server();
+
+// Skips the test only when PostgreSQL is not installed; a server that does not start fails it.
+#define KESTA_REQUIRE_SERVER()                                                        \
+  do {                                                                                \
+    if (!::kesta::history::testing::Server().Installed())                             \
+      GTEST_SKIP() << ::kesta::history::testing::Server().Problem();                  \
+    ASSERT_TRUE(::kesta::history::testing::Server().Running())                        \
+        << ::kesta::history::testing::Server().Problem();                             \
+  } while (false)
+
+struct TempFolder {
+  TempFolder();
+  ~TempFolder();
+  std::filesystem::path path;
+};
+
+// The key slot of the FIM-72 page that holds key `keyNumber` of `apartment`.
+int SlotOf(int apartment, int keyNumber = 1);
+
+// A FIM-72 chip read whose record holds each `(apartment, key code)`.
+Entry ReadEntry(const std::string& label, const std::vector<std::pair<int, std::uint32_t>>& keys,
+                const std::string& computer = {});
+
+}  // namespace kesta::history::testing

@@ -1,0 +1,164 @@
+#include "pg_test_server.h"
+
+#include <fcntl.h>
+#include <libpq-fe.h>
+#include <pwd.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+
+extern char** environ;
+
+namespace kesta::history::testing {
+namespace {
+
+namespace fs = std::filesystem;
+
+// The newest installed server's programs (Debian keeps them in /usr/lib/postgresql/N/bin).
+std::string ServerPrograms() {
+  std::vector<fs::path> found;
+  std::error_code ec;
+  for (const auto& version : fs::directory_iterator("/usr/lib/postgresql", ec))
+    if (fs::exists(version.path() / "bin" / "pg_ctl")) found.push_back(version.path() / "bin");
+  std::sort(found.begin(), found.end(), [](const fs::path& a, const fs::path& b) {
+    return std::atoi(a.parent_path().filename().c_str()) < std::atoi(b.parent_path().filename().c_str());
+  });
+  return found.empty() ? std::string() : found.back().string();
+}
+
+std::string Encoded(const std::string& text) {
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  std::string out;
+  for (const unsigned char c : text) {
+    if (std::isalnum(c) != 0 || c == '-' || c == '_' || c == '.') {
+      out += static_cast<char>(c);
+    } else {
+      out += '%';
+      out += kHex[c >> 4];
+      out += kHex[c & 0xF];
+    }
+  }
+  return out;
+}
+
+}  // namespace
+
+PgTestServer::PgTestServer() {
+  bin_ = ServerPrograms();
+  if (bin_.empty()) {
+    problem_ = "PostgreSQL is not installed (no /usr/lib/postgresql/*/bin/pg_ctl): run scripts/setup.sh";
+    return;
+  }
+  char pattern[] = "/tmp/kesta-pg-XXXXXX";
+  if (!mkdtemp(pattern)) {
+    problem_ = "no temporary folder";
+    return;
+  }
+  folder_ = pattern;
+  // Each test program has its own folder, so the socket's port number never collides.
+  port_ = 20000 + static_cast<int>(getpid() % 20000);
+  if (geteuid() == 0) {
+    const passwd* nobody = getpwnam("nobody");
+    if (!nobody) {
+      problem_ = "running as root and there is no user \"nobody\" to run PostgreSQL as";
+      return;
+    }
+    owner_ = "nobody";
+    if (chown(folder_.c_str(), nobody->pw_uid, nobody->pw_gid) != 0) {
+      problem_ = "cannot hand " + folder_ + " to nobody";
+      return;
+    }
+  }
+  const std::string passwordFile = folder_ + "/password";
+  std::ofstream(passwordFile) << kPassword << "\n";
+  if (!owner_.empty()) {
+    const passwd* nobody = getpwnam("nobody");
+    if (chown(passwordFile.c_str(), nobody->pw_uid, nobody->pw_gid) != 0) return;
+  }
+  if (Run({bin_ + "/initdb", "-D", folder_ + "/data", "-U", kUser, "--pwfile=" + passwordFile, "--auth=scram-sha-256",
+           "-E", "UTF8", "--locale=C", "--no-sync"},
+          true) != 0) {
+    problem_ = "initdb failed (see its output above)";
+    return;
+  }
+  fs::remove(passwordFile);
+  Start();
+}
+
+PgTestServer::~PgTestServer() {
+  if (running_) Run({bin_ + "/pg_ctl", "-D", folder_ + "/data", "-m", "immediate", "-s", "stop"}, true);
+  if (!folder_.empty()) {
+    std::error_code ec;
+    fs::remove_all(folder_, ec);
+  }
+}
+
+bool PgTestServer::Start() {
+  const std::string options = "-k " + folder_ + " -p " + std::to_string(port_) +
+                              " -c listen_addresses='' -c fsync=off -c synchronous_commit=off -c max_connections=40";
+  running_ =
+      Run({bin_ + "/pg_ctl", "-D", folder_ + "/data", "-o", options, "-l", folder_ + "/server.log", "-w", "-s", "start"},
+          true) == 0;
+  if (!running_) problem_ = "pg_ctl start failed (" + folder_ + "/server.log)";
+  return running_;
+}
+
+bool PgTestServer::Stop() {
+  const bool stopped = Run({bin_ + "/pg_ctl", "-D", folder_ + "/data", "-m", "fast", "-w", "-s", "stop"}, true) == 0;
+  if (stopped) running_ = false;
+  return stopped;
+}
+
+std::string PgTestServer::Uri(const std::string& database, const std::string& user,
+                              const std::string& password) const {
+  return "postgresql://" + Encoded(user) + ":" + Encoded(password) + "@/" + database + "?host=" + Encoded(folder_) +
+         "&port=" + std::to_string(port_);
+}
+
+std::string PgTestServer::CreateDatabase(const std::string& name) {
+  Exec("postgres", "CREATE DATABASE " + name);
+  return name;
+}
+
+std::string PgTestServer::Exec(const std::string& database, const std::string& sql) const {
+  std::unique_ptr<PGconn, decltype(&PQfinish)> conn(PQconnectdb(Uri(database).c_str()), PQfinish);
+  if (PQstatus(conn.get()) != CONNECTION_OK) return PQerrorMessage(conn.get());
+  std::unique_ptr<PGresult, decltype(&PQclear)> r(PQexec(conn.get(), sql.c_str()), PQclear);
+  const auto status = PQresultStatus(r.get());
+  return status == PGRES_COMMAND_OK || status == PGRES_TUPLES_OK ? std::string() : PQresultErrorMessage(r.get());
+}
+
+std::string PgTestServer::Value(const std::string& database, const std::string& sql) const {
+  std::unique_ptr<PGconn, decltype(&PQfinish)> conn(PQconnectdb(Uri(database).c_str()), PQfinish);
+  if (PQstatus(conn.get()) != CONNECTION_OK) return {};
+  std::unique_ptr<PGresult, decltype(&PQclear)> r(PQexec(conn.get(), sql.c_str()), PQclear);
+  if (PQresultStatus(r.get()) != PGRES_TUPLES_OK || PQntuples(r.get()) < 1) return {};
+  return PQgetvalue(r.get(), 0, 0);
+}
+
+int PgTestServer::Run(std::vector<std::string> arguments, bool asOwner) const {
+  if (asOwner && !owner_.empty()) arguments.insert(arguments.begin(), {"/usr/sbin/runuser", "-u", owner_, "--"});
+  std::vector<char*> argv;
+  for (std::string& a : arguments) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  pid_t pid = -1;
+  // Its own folder for the programs' working directory: nobody may not read ours.
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addchdir_np(&actions, "/");
+  posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+  const int spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  if (spawned != 0) return -1;
+  int status = 0;
+  waitpid(pid, &status, 0);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+}  // namespace kesta::history::testing
