@@ -2,7 +2,7 @@
 
 #include "link/open_port.h"
 #include "link/pause_clock.h"
-#include "link/posix_serial_port.h"
+#include "link/system_serial_port.h"
 
 namespace kesta {
 
@@ -16,7 +16,7 @@ std::optional<std::size_t> FindAdapter(const std::vector<PortInfo>& ports, const
 }
 
 bool ProbeSerialAdapter(const std::string& device) {
-  PosixSerialPort port;
+  SystemSerialPort port;
   if (!OpenPort(port, device).ok()) return false;
   bool answered = false;
   {

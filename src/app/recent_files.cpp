@@ -1,5 +1,7 @@
 #include "app/recent_files.h"
 
+#include "document/utf8_path.h"
+
 #include <algorithm>
 #include <cctype>
 #include <filesystem>
@@ -10,8 +12,8 @@ namespace {
 // One spelling per file, so that a file opened by two paths is listed once.
 std::string Normal(const std::string& path) {
   std::error_code error;
-  const std::filesystem::path absolute = std::filesystem::absolute(path, error);
-  return (error ? std::filesystem::path(path) : absolute).lexically_normal().string();
+  const std::filesystem::path absolute = std::filesystem::absolute(PathFromUtf8(path), error);
+  return Utf8OfPath((error ? PathFromUtf8(path) : absolute).lexically_normal());
 }
 
 }  // namespace
@@ -34,7 +36,7 @@ void RecentFiles::Remove(const std::string& path) {
 }
 
 std::string RecentFileItemText(std::size_t index, const std::string& path) {
-  const std::string name = std::filesystem::path(path).filename().string();
+  const std::string name = Utf8OfPath(PathFromUtf8(path).filename());
   // A '&' of the name is shown as it is, not taken as a mnemonic.
   std::string shown;
   for (char c : name.empty() ? path : name) {
@@ -45,7 +47,7 @@ std::string RecentFileItemText(std::size_t index, const std::string& path) {
 }
 
 int RecentFileFilterIndex(const std::string& path) {
-  std::string extension = std::filesystem::path(path).extension().string();
+  std::string extension = Utf8OfPath(PathFromUtf8(path).extension());
   std::transform(extension.begin(), extension.end(), extension.begin(),
                  [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
   return extension == ".bin" ? 2 : 1;

@@ -7,6 +7,7 @@ namespace {
 
 using Paths = std::vector<std::string>;
 
+#ifndef _WIN32  // the lists hold absolute paths as this system spells them
 TEST(RecentFiles, TheNewestComesFirstEachFileOnceAndTheOldestDropsOut) {
   RecentFiles recent;
   for (const char* path : {"/d/a.kst", "/d/b.kst", "/d/c.bin"}) recent.Add(path);
@@ -29,6 +30,7 @@ TEST(RecentFiles, AStoredListIsCleanedOnLoad) {
   const RecentFiles recent(Paths{"/a.kst", "", "/b.kst", "/a.kst", "/c.kst", "/d.kst", "/e.kst", "/f.kst", "/g.kst"});
   EXPECT_EQ(recent.Paths(), Paths({"/a.kst", "/b.kst", "/c.kst", "/d.kst", "/e.kst", "/f.kst"}));
 }
+#endif
 
 TEST(RecentFiles, ItemTextsAndHowEachFileIsOpened) {
   EXPECT_EQ(RecentFileItemText(0, "/home/u/дом 5.kst"), "&1 дом 5.kst");

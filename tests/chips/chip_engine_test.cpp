@@ -210,9 +210,11 @@ TEST_F(ChipEngineTest, RejectedImageStaysOnDiskAndTheRecordIsUntouched) {
   EXPECT_EQ(LastMessage().buttons, Buttons::OkCancel);
   EXPECT_EQ(doc.db, before);
   EXPECT_TRUE(ImageFileExists("~dev24c16.tmp"));
+#ifndef _WIN32  // modes are the POSIX file system's
   // A whole key database with its access codes: readable by the owner only.
   EXPECT_EQ(std::filesystem::status(dir / "~dev24c16.tmp").permissions() & std::filesystem::perms::mask,
             std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+#endif
 }
 
 TEST_F(ChipEngineTest, WriteFailuresKeepOrDeleteTheImageAsEachChipDoes) {

@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#ifndef _WIN32
 #include <sys/stat.h>
 #include <unistd.h>
+#endif
 
 #include "keydb/encodings.h"
 #include "support/temp_dir.h"
@@ -116,6 +118,7 @@ TEST(AtomicWrite, FailureIsReportedWithTheNameAndKeepsTheOldFile) {
   EXPECT_TRUE(std::filesystem::is_directory(dir / "taken.kst"));
 }
 
+#ifndef _WIN32
 std::filesystem::perms Mode(const std::filesystem::path& path) {
   return std::filesystem::status(path).permissions() & std::filesystem::perms::mask;
 }
@@ -213,6 +216,7 @@ TEST(PrivateFolder, IsMadeForTheOwnerOnlyAndProbedForWriting) {
     std::filesystem::permissions(*folder, std::filesystem::perms::owner_all);
   }
 }
+#endif  // modes, links and owners are the POSIX file system's
 
 TEST(FileFormat, FollowsTheExtension) {
   EXPECT_EQ(FormatOfName("x.kst"), FileFormat::DataFile);

@@ -53,7 +53,7 @@ echo "windows tool, file commands: ok"
 
 # --- A 24C16 through Wine's COM port -----------------------------------------------------------
 cd "$work"
-(cd linux && lcli new --type 0 t0.kst && lcli fill-codes t0.kst t0.kst --seed 5 && lcli convert t0.kst chip.bin --type 0)
+(cd linux && lcli new --type 0 blank.kst && lcli fill-codes blank.kst t0.kst --seed 5 && lcli convert t0.kst chip.bin --type 0)
 cp linux/chip.bin chip.bin
 # A program under Wine on a busy machine may stall inside a frame for longer than the adapter's
 # usual 50 ms of quiet; the test is about the port, not about that.
