@@ -8,20 +8,27 @@
 #include "cli/cli_common.h"
 #include "document/file_replace.h"
 
+namespace kesta::cli {
+
+// A folder of this run's own under the system's temporary folder, for the owner alone.
+static std::filesystem::path MakeImageFolder() {
+  std::error_code error;
+  const std::filesystem::path parent = std::filesystem::temp_directory_path(error);
+  std::string reason = error ? error.message() : std::string();
+  const auto made = error ? std::nullopt : MakePrivateFolder(parent, "kesta-px-", reason);
+  if (!made) Fail(kFileProblem, "Ошибка создания временной папки для образа микросхемы (" + reason + ")");
+  return *made;
+}
+
+}  // namespace kesta::cli
+
 #ifdef _WIN32
 
 namespace kesta::cli {
 
 // Windows: the folder of this run's own under %TEMP%, removed when the command ends; Ctrl-C
 // there cancels the transfer, which then ends the command the ordinary way.
-TempFolder::TempFolder() {
-  std::error_code error;
-  const std::filesystem::path parent = std::filesystem::temp_directory_path(error);
-  std::string reason = error ? error.message() : std::string();
-  const auto made = error ? std::nullopt : MakePrivateFolder(parent, "kesta-px-", reason);
-  if (!made) Fail(kFileProblem, "Ошибка создания временной папки для образа микросхемы (" + reason + ")");
-  path_ = *made;
-}
+TempFolder::TempFolder() : path_(MakeImageFolder()) {}
 
 TempFolder::~TempFolder() {
   std::error_code ignored;
@@ -95,13 +102,8 @@ void RemoveTempFolderNow() noexcept {
   ::rmdir(gFolder);
 }
 
-TempFolder::TempFolder() {
+TempFolder::TempFolder() : path_(MakeImageFolder()) {
   std::error_code error;
-  const std::filesystem::path parent = std::filesystem::temp_directory_path(error);
-  std::string reason = error ? error.message() : std::string();
-  const auto made = error ? std::nullopt : MakePrivateFolder(parent, "kesta-px-", reason);
-  if (!made) Fail(kFileProblem, "Ошибка создания временной папки для образа микросхемы (" + reason + ")");
-  path_ = *made;
   const std::string text = path_.string();
   if (text.size() >= sizeof gFolder) {
     std::filesystem::remove(path_, error);

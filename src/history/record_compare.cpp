@@ -33,11 +33,11 @@ struct Pages {
   }
   void Switches(std::span<const SwitchSpec> specs) const {
     int number = 0;
-    for (const SwitchSpec& spec : specs) {
+    for (const SwitchSpec& row : specs) {
       ++number;
-      if (!(before.*spec.box).visible && !(after.*spec.box).visible) continue;
-      const auto state = [&spec](const FormModel& f) {
-        const SwitchModel& box = f.*spec.box;
+      if (!(before.*row.box).visible && !(after.*row.box).visible) continue;
+      const auto state = [&row](const FormModel& f) {
+        const SwitchModel& box = f.*row.box;
         return std::string(box.checked ? "вкл: " : "выкл: ") + box.caption;
       };
       Compare("Переключатель " + std::to_string(number), state);

@@ -245,10 +245,10 @@ TEST_F(ChipEngineTest, WriteFailuresKeepOrDeleteTheImageAsEachChipDoes) {
     EXPECT_EQ(WriteChip(context, c.chip, doc).result, ChipResult::TransferFailed);
     EXPECT_EQ(LastMessage().text, c.text);
     EXPECT_EQ(LastMessage().caption, "ОШИБКА");
-    const WriteSpec& spec = *WriteSpecOf(c.chip);
-    const std::string partly = "записано " + std::to_string(c.fromBlock) + " из " + std::to_string(spec.blocks) +
-                               " блоков (" + std::to_string(c.fromBlock * spec.blockSize) + " из " +
-                               std::to_string(spec.Size()) + " байт)";
+    const WriteSpec& run = *WriteSpecOf(c.chip);
+    const std::string partly = "записано " + std::to_string(c.fromBlock) + " из " + std::to_string(run.blocks) +
+                               " блоков (" + std::to_string(c.fromBlock * run.blockSize) + " из " +
+                               std::to_string(run.Size()) + " байт)";
     EXPECT_NE(LastMessage().details.find(partly), std::string::npos) << LastMessage().details;
     EXPECT_NE(LastMessage().details.find("порт virtual"), std::string::npos) << "what to check names the port";
     EXPECT_EQ(ImageFileExists(WriteSpecOf(c.chip)->imageFile.data()), c.imageKept);
