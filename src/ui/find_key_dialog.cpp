@@ -1,5 +1,6 @@
 #include "ui/find_key_dialog.h"
 
+#include <QCheckBox>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -32,6 +33,11 @@ FindKeyDialog::FindKeyDialog(QWidget* parent, Search search, Go go)
   row->addWidget(key_, 1);
   row->addWidget(find_);
   layout->addLayout(row);
+  everywhereBox_ = new QCheckBox(Q("во всех объектах"), this);
+  everywhereBox_->setObjectName(QStringLiteral("FindKeyEverywhere"));
+  everywhereBox_->setToolTip(Q("Искать ключ в последних записях истории каждого объекта, а не в показанных данных"));
+  everywhereBox_->setEnabled(false);
+  layout->addWidget(everywhereBox_);
   result_ = new QLabel(Q("Наберите код или приложите ключ к считывателю (при включённом «Чтение ТМ» или «Чтение RFID»)."),
                        this);
   result_->setObjectName(QStringLiteral("FindKeyResult"));
@@ -40,13 +46,36 @@ FindKeyDialog::FindKeyDialog(QWidget* parent, Search search, Go go)
   list_ = new QListWidget(this);
   list_->setObjectName(QStringLiteral("FindKeyPlaces"));
   layout->addWidget(list_, 1);
-  resize(360, 260);
+  resize(440, 280);
 
   connect(find_, &QPushButton::clicked, this, &FindKeyDialog::FindOrNext);
-  connect(list_, &QListWidget::itemActivated, this, [this](QListWidgetItem* item) { GoTo(list_->row(item)); });
+  connect(list_, &QListWidget::itemActivated, this, [this](QListWidgetItem* item) { Open(list_->row(item)); });
   connect(list_, &QListWidget::itemClicked, this, [this](QListWidgetItem* item) { GoTo(list_->row(item)); });
   // A changed key is searched afresh by the next Enter.
   connect(key_, &QLineEdit::textEdited, this, [this] { searched_.reset(); });
+  // Where to look changed: the key already searched is looked up again there.
+  connect(everywhereBox_, &QCheckBox::toggled, this, [this] {
+    const std::optional<KeyBytes> key = searched_;
+    searched_.reset();
+    places_.clear();
+    objectPlaces_.clear();
+    list_->clear();
+    current_ = -1;
+    if (key) Find(*key);
+  });
+}
+
+void FindKeyDialog::SetEverywhere(Everywhere everywhere) {
+  everywhere_ = std::move(everywhere);
+  const bool offered = static_cast<bool>(everywhere_.search);
+  everywhereBox_->setEnabled(offered);
+  if (!offered) everywhereBox_->setChecked(false);
+}
+
+bool FindKeyDialog::SearchingEverywhere() const { return everywhereBox_->isChecked() && everywhere_.search; }
+
+int FindKeyDialog::Found() const {
+  return static_cast<int>(SearchingEverywhere() ? objectPlaces_.size() : places_.size());
 }
 
 void FindKeyDialog::KeyRead(KeyBytes key) {
@@ -60,14 +89,15 @@ void FindKeyDialog::FindOrNext() {
     result_->setText(Q("Код ключа - шесть шестнадцатеричных цифр, например 0A0B0C"));
     return;
   }
-  if (searched_ == key && !places_.empty()) {
-    GoTo((current_ + 1) % static_cast<int>(places_.size()));
+  if (searched_ == key && Found() > 0) {
+    GoTo((current_ + 1) % Found());
     return;
   }
   Find(*key);
 }
 
 void FindKeyDialog::Find(KeyBytes key) {
+  if (SearchingEverywhere()) return FindEverywhere(key);
   searched_ = key;
   places_ = search_(key);
   current_ = -1;
@@ -82,11 +112,33 @@ void FindKeyDialog::Find(KeyBytes key) {
   GoTo(0);
 }
 
+void FindKeyDialog::FindEverywhere(KeyBytes key) {
+  searched_ = key;
+  const ObjectKeySearch found = everywhere_.search(key);
+  objectPlaces_ = found.places;
+  places_.clear();
+  current_ = -1;
+  list_->clear();
+  for (const history::KeyPlace& place : objectPlaces_) list_->addItem(Q(ObjectKeyPlaceText(place)));
+  std::string said = ObjectKeySearchSummary(key, found);
+  if (!objectPlaces_.empty()) said += " (двойной щелчок - запись в истории)";
+  result_->setText(Q(said));
+  // The shown data stay as they are: the first place is only marked.
+  if (!objectPlaces_.empty()) GoTo(0);
+}
+
 void FindKeyDialog::GoTo(int index) {
-  if (index < 0 || index >= static_cast<int>(places_.size())) return;
+  if (index < 0 || index >= Found()) return;
   current_ = index;
   list_->setCurrentRow(index);
-  go_(places_[static_cast<std::size_t>(index)]);
+  if (!SearchingEverywhere()) go_(places_[static_cast<std::size_t>(index)]);
+}
+
+void FindKeyDialog::Open(int index) {
+  if (!SearchingEverywhere()) return GoTo(index);
+  if (index < 0 || index >= Found()) return;
+  current_ = index;
+  if (everywhere_.show) everywhere_.show(objectPlaces_[static_cast<std::size_t>(index)]);
 }
 
 }  // namespace kesta::ui

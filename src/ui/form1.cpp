@@ -89,7 +89,7 @@ TForm1::TForm1(FormOptions options)
   panelItem_ = menu_.configuration->addAction(Q("Панель &виртуального адаптера..."));
   panelItem_->setObjectName(QStringLiteral("VirtualAdapterPanelItem"));
   historyServer_ = new HistoryServerLink(*statusBar(), *menu_.configuration, options_.historyServerFile,
-                                         history::HistoryPath());
+                                         options_.historyFile);
   panel_ = std::make_unique<VirtualAdapterPanel>(links_.Adapter(), options_.hooks.fileDialog);
   readers_ = std::make_unique<KeyReaders>(core_.capture, [this] { return ChosenCaptureLink(); });
   readers_->onPollEnd = [this] { PollEnded(); };
@@ -102,8 +102,11 @@ TForm1::TForm1(FormOptions options)
   history_ = std::make_unique<HistoryBinding>(
       HistoryBinding::Parts{*this, menu_, core_, ui_, contextFactory_,
                             [this](const std::function<void()>& command) { Run(command); },
-                            [this] { readers_->StopBeforeChipCommand(); }, options_.hooks.fileDialog},
-      options_.historyFile, WindowSettingsFile(options_.portSettingsFile));
+                            [this] { readers_->StopBeforeChipCommand(); }, options_.hooks.fileDialog,
+                            [this] { historyServer_->ShowWaiting(); }},
+      options_.historyFile, historyServer_->Store(), WindowSettingsFile(options_.portSettingsFile));
+  // The window records into the store of the server setting, whichever it is now.
+  historyServer_->onReopened = [this] { history_->UseStore(historyServer_->Store()); };
 
   ConnectCommands();
   ui_.SetGauge(gaugeRow_, gauge_, [this] { RenderMenus(); });
@@ -308,6 +311,17 @@ void TForm1::ShowFindKey() {
     }
     findKey_->move(place.topLeft());
   }
+  // Across objects while a history is kept (the server setting may have changed it since).
+  FindKeyDialog::Everywhere everywhere;
+  if (history_->Store()) {
+    everywhere.search = [this](KeyBytes key) {
+      const std::shared_ptr<history::HistoryStore> store = history_->Store();
+      if (!store) return ObjectKeySearch{{}, "история не ведётся"};
+      return FindKeyInAllObjects(*store, key);
+    };
+    everywhere.show = [this](const history::KeyPlace& place) { history_->ShowEntry(place); };
+  }
+  findKey_->SetEverywhere(std::move(everywhere));
   findKey_->show();
   findKey_->raise();
   findKey_->activateWindow();

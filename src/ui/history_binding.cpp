@@ -22,7 +22,7 @@ constexpr const char* kBackupKey = "history/backupBeforeWrite";
 // The store, telling when an entry went in, so that an open history window lists it.
 class WatchedStore final : public history::HistoryStore {
  public:
-  WatchedStore(std::unique_ptr<history::HistoryStore> inner, std::function<void()> added)
+  WatchedStore(std::shared_ptr<history::HistoryStore> inner, std::function<void()> added)
       : inner_(std::move(inner)), added_(std::move(added)) {}
   std::string Add(history::Entry entry) override {
     std::string id = inner_->Add(std::move(entry));
@@ -40,7 +40,7 @@ class WatchedStore final : public history::HistoryStore {
   std::string Location() const override { return inner_->Location(); }
 
  private:
-  std::unique_ptr<history::HistoryStore> inner_;
+  std::shared_ptr<history::HistoryStore> inner_;
   std::function<void()> added_;
 };
 
@@ -63,9 +63,9 @@ std::filesystem::path WindowSettingsFile(const std::filesystem::path& portSettin
   return portSettingsFile.parent_path() / "kesta-px.ini";
 }
 
-HistoryBinding::HistoryBinding(Parts parts, const std::filesystem::path& historyFile,
-                               std::filesystem::path settingsFile)
-    : parts_(std::move(parts)), settingsFile_(std::move(settingsFile)) {
+HistoryBinding::HistoryBinding(Parts parts, std::filesystem::path historyFile,
+                               std::shared_ptr<history::HistoryStore> teamStore, std::filesystem::path settingsFile)
+    : parts_(std::move(parts)), historyFile_(std::move(historyFile)), settingsFile_(std::move(settingsFile)) {
   QStatusBar* bar = parts_.window.statusBar();
   auto* caption = new QLabel(Q("Объект:"), bar);
   labelField_ = new QLineEdit(bar);
@@ -85,24 +85,42 @@ HistoryBinding::HistoryBinding(Parts parts, const std::filesystem::path& history
   QObject::connect(m.BackupBeforeWrite, &QAction::toggled, m.BackupBeforeWrite,
                    [this](bool on) { SetBackupBeforeWrite(on); });
   parts_.core.backupBeforeWrite = ReadFlag(settingsFile_, kBackupKey);
+  UseStore(std::move(teamStore));
+}
 
-  if (historyFile.empty()) {
+void HistoryBinding::UseStore(std::shared_ptr<history::HistoryStore> teamStore) {
+  // The object typed so far goes on to the new store's entries.
+  const std::string label = recorder_ ? recorder_->label() : std::string();
+  const bool windowShown = window_ && window_->isVisible();
+  delete window_;  // it reads the store it was made with
+  if (parts_.core.recorder == recorder_.get()) parts_.core.recorder = nullptr;
+  recorder_.reset();
+  store_.reset();
+  unavailable_.clear();
+  if (historyFile_.empty()) {
     unavailable_ = "файл истории не задан";
     return;
   }
   std::filesystem::path movedAside;
   try {
-    store_ = std::make_shared<WatchedStore>(history::OpenSqliteHistory(historyFile, &movedAside),
-                                            [this] { added_ = true; });
+    std::shared_ptr<history::HistoryStore> inner =
+        teamStore ? std::move(teamStore) : std::shared_ptr<history::HistoryStore>(
+                                               history::OpenSqliteHistory(historyFile_, &movedAside));
+    store_ = std::make_shared<WatchedStore>(std::move(inner), [this] {
+      added_ = true;
+      if (parts_.recorded) parts_.recorded();
+    });
   } catch (const std::exception& error) {
     unavailable_ = error.what();
   }
   recorder_ = std::make_unique<history::Recorder>(store_, [this](const std::string& text) { Warn(text); },
                                                   unavailable_);
+  recorder_->setLabel(label);
   parts_.core.recorder = recorder_.get();
   if (!store_) Warn("История недоступна: " + unavailable_);
   if (!movedAside.empty())
     Warn("Файл истории был повреждён и перенесён в " + movedAside.string() + "; начата новая история");
+  if (windowShown) ShowHistory();
 }
 
 HistoryBinding::~HistoryBinding() {
@@ -183,6 +201,12 @@ void HistoryBinding::ShowHistory() {
   window.show();
   window.raise();
   window.activateWindow();
+}
+
+void HistoryBinding::ShowEntry(const history::KeyPlace& place) {
+  if (!store_) return;
+  ShowHistory();
+  window_->ShowEntry(place.entryId, place.label, place.filePath);
 }
 
 void HistoryBinding::EditLabel() {

@@ -37,12 +37,22 @@ class HistoryBinding {
     std::function<void()> beforeChipCommand;
     // Shows a file dialog; true when a file was chosen.
     std::function<bool(QFileDialog&)> fileDialog;
+    // Told after an entry went in (the server link shows what still waits to be sent).
+    std::function<void()> recorded;
   };
 
-  // `historyFile` empty: nothing is recorded and the history commands are off. `settingsFile`
-  // keeps the option between runs.
-  HistoryBinding(Parts parts, const std::filesystem::path& historyFile, std::filesystem::path settingsFile);
+  // `historyFile` empty: nothing is recorded and the history commands are off. `teamStore`: the
+  // store that records to `historyFile` and sends to the team's server, when one is set; null
+  // opens `historyFile` alone. `settingsFile` keeps the option between runs.
+  HistoryBinding(Parts parts, std::filesystem::path historyFile, std::shared_ptr<history::HistoryStore> teamStore,
+                 std::filesystem::path settingsFile);
   ~HistoryBinding();
+
+  // Records into and reads from `teamStore` from now on (null: this computer's file alone), as
+  // when the server setting changed. The object stays; an open "История" lists the new store.
+  void UseStore(std::shared_ptr<history::HistoryStore> teamStore);
+  // The store the window records into and reads (null when there is no history).
+  std::shared_ptr<history::HistoryStore> Store() const { return store_; }
 
   // Draws the menu items' states and the object field; lists the history window again when
   // entries were added since.
@@ -61,12 +71,15 @@ class HistoryBinding {
   void EditLabel();
   void CompareWithChip();
   void SetBackupBeforeWrite(bool on);
+  // Shows in "История" the entry the key search found a key in.
+  void ShowEntry(const history::KeyPlace& place);
 
  private:
   void Warn(const std::string& text);
   void LabelEdited();
 
   Parts parts_;
+  std::filesystem::path historyFile_;
   std::filesystem::path settingsFile_;
   std::shared_ptr<history::HistoryStore> store_;
   std::unique_ptr<history::Recorder> recorder_;

@@ -39,7 +39,7 @@ void HistoryServerLink::Reopen() {
   store_.reset();
   timer_->stop();
   const HistoryServerChoice choice = LoadHistoryServer(settingsFile_);
-  if (choice.enabled) {
+  if (choice.enabled && !localHistory_.empty()) {
     try {
       store_ = history::OpenHistory(localHistory_, history::ServerUriOf(choice.server),
                                     [this](const std::string& message) { Notice(message); });
@@ -75,6 +75,7 @@ void HistoryServerLink::Configure() {
   if (!SaveHistoryServer(settingsFile_, dialog.Choice()))
     statusBar_.showMessage(Q("Настройку сервера истории не удалось сохранить"), 15'000);
   Reopen();
+  if (onReopened) onReopened();
 }
 
 }  // namespace kesta::ui

@@ -6,6 +6,7 @@
 
 #include <QObject>
 #include <filesystem>
+#include <functional>
 #include <memory>
 
 #include "history/history_store.h"
@@ -24,7 +25,7 @@ class HistoryServerLink final : public QObject {
   static constexpr int kRetryMs = 60'000;
 
   // `settingsFile`: the setting (empty: no server setting, the menu item is not added).
-  // `localHistory`: this computer's history file.
+  // `localHistory`: this computer's history file (empty: no history, no store).
   HistoryServerLink(QStatusBar& statusBar, QMenu& configuration, std::filesystem::path settingsFile,
                     std::filesystem::path localHistory);
   ~HistoryServerLink() override;
@@ -37,11 +38,15 @@ class HistoryServerLink final : public QObject {
   void Send();
   // Opens the store of the current setting.
   void Reopen();
+  // Shows "История: N записей не отправлено" while entries wait, nothing otherwise.
+  void ShowWaiting();
   QAction* MenuItem() const { return item_; }
+
+  // Told when the setting changed and `Store()` is another one.
+  std::function<void()> onReopened;
 
  private:
   void Configure();
-  void ShowWaiting();
   void Notice(const std::string& message);
 
   QStatusBar& statusBar_;

@@ -254,6 +254,29 @@ void HistoryWindow::Reload(bool labelsToo) {
   SelectionChanged();
 }
 
+void HistoryWindow::ShowEntry(const std::string& id, const std::string& label, const std::string& filePath) {
+  {
+    const QSignalBlocker quietLabel(labelFilter), quietType(typeFilter), quietOperation(operationFilter),
+        quietFrom(fromOn), quietTo(toOn), quietSearch(search);
+    Reload(true);  // the object may be new since the window was listed
+    typeFilter->setCurrentIndex(0);
+    operationFilter->setCurrentIndex(0);
+    fromOn->setChecked(false);
+    toOn->setChecked(false);
+    search->setText(label.empty() ? Q(filePath) : QString());
+    const int object = labelFilter->findData(Q(label));
+    labelFilter->setCurrentIndex(object < 0 ? 0 : object);
+  }
+  ApplyFilter();
+  const std::vector<history::Entry>& rows = browser_.Rows();
+  for (std::size_t r = 0; r < rows.size(); ++r) {
+    if (rows[r].id != id) continue;
+    SelectRow(static_cast<int>(r));
+    table->scrollTo(model_->index(static_cast<int>(r), 0));
+    break;
+  }
+}
+
 int HistoryWindow::RowCount() const { return model_->rowCount(); }
 
 QString HistoryWindow::CellText(int row, HistoryColumn column) const {

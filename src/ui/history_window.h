@@ -55,6 +55,10 @@ class HistoryWindow final : public QDialog {
   // Lists the entries again with the filter as it stands (`labelsToo`: and the objects known).
   void Reload(bool labelsToo = true);
 
+  // Lists the entries of one object (`label`, or the data file `filePath` when it has none) with
+  // every other filter cleared, and selects entry `id`.
+  void ShowEntry(const std::string& id, const std::string& label, const std::string& filePath);
+
   // The listed rows and what a cell shows.
   int RowCount() const;
   QString CellText(int row, HistoryColumn column) const;

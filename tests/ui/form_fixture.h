@@ -39,6 +39,7 @@ class FormTest : public ::testing::Test {
       options.virtualClock = [] { return std::make_unique<CountingPauseClock>(); };
       options.sounds = sounds;
       options.historyFile = historyFile;
+      options.historyServerFile = historyServerFile;
       options.windowSettingsFile = windowSettingsFile;
       options.probeAdapter = probeAdapter;
       form_ = std::make_unique<TForm1>(std::move(options));
@@ -86,6 +87,7 @@ class FormTest : public ::testing::Test {
   std::vector<PortInfo> ports{{"/dev/ttyS0", ""}, {"/dev/ttyUSB0", "FT232R USB UART"}};
   // The history the window records into; empty: none.
   std::filesystem::path historyFile;
+  std::filesystem::path historyServerFile;  // the team's server setting; empty: none
   // Where the window keeps its size and recent files; empty: nowhere.
   std::filesystem::path windowSettingsFile;
   std::function<bool(const std::string&)> probeAdapter;

@@ -11,12 +11,16 @@
 #include <fstream>
 #include <sstream>
 
+#include "form_fixture.h"
+#include "history/sqlite_history_store.h"
 #include "history/synced_history_store.h"
 #include "scripted_dialogs.h"
 #include "support/temp_dir.h"
 #include "ui/form1.h"
+#include "ui/history_binding.h"
 #include "ui/history_server_dialog.h"
 #include "ui/history_server_link.h"
+#include "ui/history_window.h"
 #include "ui/history_server_settings.h"
 
 namespace kesta::ui::testing {
@@ -105,6 +109,7 @@ TEST(HistoryServerSetting, TheStatusBarCountsEntriesThatWaitForTheServer) {
     options.workingDirectory = dir.path();
     options.hooks = dialogs.Hooks();
     options.historyServerFile = settings;
+    options.historyFile = dir / "history.sqlite";
     TForm1 form(std::move(options));
     HistoryServerLink& link = form.HistoryServer();
     ASSERT_NE(link.MenuItem(), nullptr);
@@ -130,6 +135,58 @@ TEST(HistoryServerSetting, TheStatusBarCountsEntriesThatWaitForTheServer) {
   }
   qputenv("XDG_DATA_HOME", oldData);
   if (!oldHistory.isEmpty()) qputenv("KESTA_PX_HISTORY", oldHistory);
+}
+
+// The window records through the store of the server setting: its saves wait to be sent while
+// the server cannot be reached, and a changed setting takes effect without a restart.
+class WindowHistoryServer : public FormTest {
+ protected:
+  WindowHistoryServer() {
+    historyFile = dir / "history.sqlite";
+    historyServerFile = dir / "history-server.ini";
+  }
+
+  void SaveAs(const std::string& name) {
+    dialogs.files = {FileChoice{dir / name, 1}};
+    Form().Menu().MFile_Save->trigger();
+    Form().Core().DataModified = false;
+  }
+
+  QLabel* Waiting() { return Form().statusBar()->findChild<QLabel*>("HistoryWaiting"); }
+};
+
+TEST_F(WindowHistoryServer, ASaveWaitsForAnUnreachableServerAndANewSettingTakesOverAtOnce) {
+  ASSERT_TRUE(SaveHistoryServer(historyServerFile, Unreachable(), false));
+  TForm1& form = Form();
+  form.show();
+  NewOfType(0);
+  form.History().LabelField()->setText(QString::fromUtf8("Ленина 5/2"));
+  emit form.History().LabelField()->editingFinished();
+  SaveAs("a.kst");
+  ASSERT_NE(Waiting(), nullptr);
+  EXPECT_TRUE(Waiting()->isVisibleTo(&form));
+  EXPECT_EQ(Waiting()->text(), QString::fromUtf8("История: 1 записей не отправлено"));
+  SaveAs("b.kst");
+  EXPECT_EQ(Waiting()->text(), QString::fromUtf8("История: 2 записей не отправлено"));
+  // Both are in this computer's file, and the window's history lists them from there.
+  EXPECT_EQ(history::OpenSqliteHistory(historyFile)->List({}).size(), 2u);
+  form.Menu().History->trigger();
+  EXPECT_EQ(form.History().Window().RowCount(), 2);
+
+  // The server given up: the window records into this computer's file alone, the object kept.
+  HistoryServerChoice off = Unreachable();
+  off.enabled = false;
+  ASSERT_TRUE(SaveHistoryServer(historyServerFile, off, false));
+  form.HistoryServer().Reopen();
+  form.HistoryServer().onReopened();
+  EXPECT_EQ(form.HistoryServer().Store(), nullptr);
+  EXPECT_FALSE(Waiting()->isVisibleTo(&form));
+  SaveAs("c.kst");
+  const std::vector<history::Entry> stored = history::OpenSqliteHistory(historyFile)->List({});
+  ASSERT_EQ(stored.size(), 3u);
+  EXPECT_EQ(stored[0].label, "Ленина 5/2");
+  EXPECT_TRUE(form.History().Window().isVisible()) << "an open history window stays open";
+  EXPECT_EQ(form.History().Window().RowCount(), 3);
 }
 
 }  // namespace

@@ -7,7 +7,11 @@
 #include <QDateEdit>
 #include <QStackedWidget>
 #include <QComboBox>
+#include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
+#include <QTableView>
+#include <QTest>
 #include <QPushButton>
 #include <QStatusBar>
 
@@ -17,6 +21,7 @@
 #include "keydb/key_database.h"
 #include "layouts/layouts.h"
 #include "sim/virtual_adapter.h"
+#include "ui/find_key_dialog.h"
 #include "ui/grid_view.h"
 #include "ui/history_binding.h"
 #include "ui/history_window.h"
@@ -238,6 +243,72 @@ TEST_F(History, ASavedFileRemembersItsObject) {
   EXPECT_EQ(stored[1].operation, history::Operation::FileSave);
   EXPECT_EQ(stored[0].operation, history::Operation::FileOpen);
   EXPECT_EQ(stored[0].label, "Гагарина 7");
+}
+
+TEST_F(History, TheKeySearchInAllObjectsNamesEachObjectAndShowsItsEntryInTheHistory) {
+  TForm1& form = ReadyForm();
+  // Two buildings read, each chip holding the key in apartment 99; the second one's key is taken
+  // off later and its data saved: only the first building's latest data hold it then.
+  SetObject(QString::fromUtf8("Ленина 5/2"));
+  form.Adapter().Insert(Type0Chip(0x1111));
+  form.Menu().N24c162->trigger();
+  SetObject(QString::fromUtf8("Мира 3"));
+  form.Adapter().Insert(Type0Chip(0x2222));
+  form.Menu().N24c162->trigger();
+  SetObject(QString::fromUtf8("Гагарина 7"));
+  form.Adapter().Insert(Type0Chip(0x3333));
+  form.Menu().N24c162->trigger();
+  form.Core().doc.db.KeyTable[6 * 99] = kEmptySlot;
+  dialogs.files = {FileChoice{dir / "g7.kst", 1}};
+  form.Menu().MFile_Save->trigger();
+  const std::vector<history::Entry> stored = Stored();
+  ASSERT_EQ(stored.size(), 4u);
+  const std::string leninaRead = stored[3].id;
+
+  form.Menu().AFindKey->trigger();
+  FindKeyDialog* find = form.FindKey();
+  ASSERT_NE(find, nullptr);
+  QCheckBox* everywhere = find->EverywhereBox();
+  ASSERT_TRUE(everywhere->isEnabled());
+  EXPECT_FALSE(everywhere->isChecked());
+  auto* text = find->findChild<QLineEdit*>(QStringLiteral("FindKeyText"));
+  auto* list = find->findChild<QListWidget*>(QStringLiteral("FindKeyPlaces"));
+  auto* result = find->findChild<QLabel*>(QStringLiteral("FindKeyResult"));
+  QTest::keyClicks(text, "0a0b0c");
+  QTest::keyClick(text, Qt::Key_Return);
+  EXPECT_EQ(list->count(), 0) << "the shown data (Гагарина 7, key taken off) do not hold it";
+
+  // Ticking the box looks the same key up in every object's latest entry.
+  everywhere->setChecked(true);
+  ASSERT_EQ(find->ObjectPlaces().size(), 2u);
+  QStringList rows;
+  for (int r = 0; r < list->count(); ++r) rows << list->item(r)->text();
+  rows.sort();
+  ASSERT_EQ(rows.size(), 2);
+  EXPECT_TRUE(rows[0].startsWith(QString::fromUtf8("Ленина 5/2 — кв. 99, ключ 1 ("))) << rows[0].toStdString();
+  EXPECT_TRUE(rows[1].startsWith(QString::fromUtf8("Мира 3 — кв. 99, ключ 1 ("))) << rows[1].toStdString();
+  EXPECT_TRUE(result->text().startsWith(QString::fromUtf8("Ключ 0A 0B 0C: мест 2 в объектах: 2"))) << result->text().toStdString();
+  const KeyDatabase shown = form.Core().doc.db;
+
+  // Opening a place shows its entry in "История", that object's entries alone listed.
+  int lenina = 0;
+  while (find->ObjectPlaces()[static_cast<std::size_t>(lenina)].label != "Ленина 5/2") ++lenina;
+  emit list->itemActivated(list->item(lenina));
+  HistoryWindow& window = form.History().Window();
+  ASSERT_TRUE(window.isVisible());
+  EXPECT_EQ(window.labelFilter->currentText(), QString::fromUtf8("Ленина 5/2"));
+  ASSERT_EQ(window.RowCount(), 1);
+  EXPECT_EQ(window.SelectedIds(), std::vector<std::string>{leninaRead});
+  EXPECT_EQ(form.Core().doc.db, shown) << "the shown data stay as they are";
+
+  // A key no object holds; then back to the shown data.
+  text->clear();
+  QTest::keyClicks(text, "010203");
+  QTest::keyClick(text, Qt::Key_Return);
+  EXPECT_EQ(list->count(), 0);
+  EXPECT_EQ(result->text(), QString::fromUtf8("Ключ 01 02 03 не найден ни в одном объекте"));
+  everywhere->setChecked(false);
+  EXPECT_EQ(result->text(), QString::fromUtf8("Ключ 01 02 03 нигде не записан"));
 }
 
 TEST_F(History, TheBackupOptionIsOffAtFirstKeptBetweenRunsAndRecordsTheChipBeforeAWrite) {

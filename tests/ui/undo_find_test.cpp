@@ -1,6 +1,7 @@
 // The window's binding of the entry rules, undo and redo and the key search: what a person does
 // with the keyboard reaches the commands, through the real widgets.
 
+#include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -101,6 +102,7 @@ TEST_F(UndoAndFind, CtrlFFindsEveryPlaceAndEnterGoesToTheNext) {
   FindKeyDialog* find = form.FindKey();
   ASSERT_NE(find, nullptr);
   ASSERT_TRUE(find->isVisible());
+  EXPECT_FALSE(find->EverywhereBox()->isEnabled()) << "no history kept: only the shown data can be searched";
   auto* text = find->findChild<QLineEdit*>(QStringLiteral("FindKeyText"));
   text->setFocus();
   QTest::keyClicks(text, "0a0b0c");
