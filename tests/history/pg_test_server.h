@@ -40,6 +40,7 @@ class PgTestServer {
   std::string Value(const std::string& database, const std::string& sql) const;
 
   const std::string& SocketFolder() const { return folder_; }
+  int Port() const { return port_; }
 
  private:
   int Run(std::vector<std::string> arguments, bool asOwner) const;

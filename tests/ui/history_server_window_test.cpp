@@ -1,0 +1,152 @@
+// The window with the team's history on a real PostgreSQL server that the test starts: a chip
+// read in the window reaches the server and another computer finds its key; while the server is
+// stopped the read waits, counted in the status bar, and goes once the server is back; the key
+// search "во всех объектах" reads the server, other computers' entries included.
+
+#include <gtest/gtest.h>
+
+#include <QCheckBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QStatusBar>
+
+#include "form_fixture.h"
+#include "history/key_index.h"
+#include "history/pg_support.h"
+#include "history/synced_history_store.h"
+#include "layouts/layouts.h"
+#include "sim/virtual_adapter.h"
+#include "ui/find_key_dialog.h"
+#include "ui/history_binding.h"
+#include "ui/history_server_link.h"
+#include "ui/history_server_settings.h"
+#include "ui/port_menu.h"
+#include "ui/virtual_adapter_panel.h"
+
+namespace kesta::ui::testing {
+namespace {
+
+using history::testing::Server;
+using history::testing::TempFolder;
+
+constexpr std::uint32_t kKey = 0x0A0B0C;
+
+// A FIM-72 24C16 chip whose apartment 99 holds the key.
+sim::Chip ChipWithKey(std::uint16_t code7) {
+  KeyDatabase db;
+  ResetToDefaults(db, IntercomType::Fim72);
+  db.CodeTable[7] = code7;
+  db.KeyTable[6 * 99] = 0xFF000000u | kKey;
+  Image image = StoreType01Image(db);
+  image.resize(ChipSize(ChipKind::Chip24C16), 0xFF);
+  return sim::Chip{ChipKind::Chip24C16, image, {}};
+}
+
+class WindowOnServer : public FormTest {
+ protected:
+  void SetUp() override {
+    if (!Server().Installed()) GTEST_SKIP() << Server().Problem();
+    ASSERT_TRUE(Server().Running()) << Server().Problem();
+    static int made = 0;
+    database = Server().CreateDatabase("window_history_" + std::to_string(++made));
+    ASSERT_EQ(Server().Exec(database, "SELECT 1"), "");
+    uri = Server().Uri(database);
+    HistoryServerChoice choice;
+    choice.enabled = true;
+    choice.server.host = Server().SocketFolder();
+    choice.server.port = Server().Port();
+    choice.server.database = database;
+    choice.server.user = history::testing::PgTestServer::kUser;
+    choice.server.password = history::testing::PgTestServer::kPassword;
+    choice.server.sslmode = "prefer";
+    historyFile = dir / "history.sqlite";
+    historyServerFile = dir / "history-server.ini";
+    ASSERT_TRUE(SaveHistoryServer(historyServerFile, choice, false));
+  }
+  void TearDown() override {
+    if (Server().Installed() && !Server().Running()) Server().Start();
+  }
+
+  TForm1& ReadyForm() {
+    TForm1& form = Form();
+    form.show();
+    form.Ports().VirtualItem()->trigger();
+    form.AdapterPanel().hide();
+    return form;
+  }
+
+  void ReadChip(const std::string& label, std::uint16_t code7) {
+    QLineEdit* field = Form().History().LabelField();
+    field->setText(QString::fromStdString(label));
+    emit field->editingFinished();
+    Form().Adapter().Insert(ChipWithKey(code7));
+    Form().Menu().N24c162->trigger();
+  }
+
+  // Another laptop: its own history file in front of the same server.
+  std::unique_ptr<history::HistoryStore> OtherComputer() {
+    return history::OpenHistory(laptop.path / "history.sqlite", uri, nullptr);
+  }
+
+  // Why the window's store could not use the server, for a failure's message.
+  std::string ServerProblem() {
+    const auto* synced = dynamic_cast<const history::SyncedHistoryStore*>(Form().HistoryServer().Store().get());
+    return synced ? synced->Problem() : "no server store";
+  }
+
+  QLabel* Waiting() { return Form().statusBar()->findChild<QLabel*>("HistoryWaiting"); }
+
+  std::string database;
+  std::string uri;
+  TempFolder laptop;
+};
+
+TEST_F(WindowOnServer, AReadReachesTheServerAndWaitsWhileItIsStopped) {
+  TForm1& form = ReadyForm();
+  ReadChip("Ленина 5/2", 0x1111);
+  EXPECT_EQ(Server().Value(database, "SELECT count(*) FROM entries"), "1") << ServerProblem();
+  EXPECT_FALSE(Waiting()->isVisibleTo(&form));
+  {
+    const auto other = OtherComputer();
+    const std::vector<history::KeyPlace> places = other->FindKey(kKey);
+    ASSERT_EQ(places.size(), 1u);
+    EXPECT_EQ(places[0].label, "Ленина 5/2");
+    EXPECT_EQ(places[0].apartment, 99);
+  }
+
+  ASSERT_TRUE(Server().Stop());
+  ReadChip("Мира 3", 0x2222);
+  EXPECT_EQ(form.Core().doc.db.CodeTable[7], 0x2222) << "the read itself is not held up";
+  EXPECT_TRUE(Waiting()->isVisibleTo(&form));
+  EXPECT_EQ(Waiting()->text(), QString::fromUtf8("История: 1 записей не отправлено"));
+
+  ASSERT_TRUE(Server().Start());
+  form.HistoryServer().Send();  // the timer's step
+  EXPECT_FALSE(Waiting()->isVisibleTo(&form));
+  EXPECT_EQ(Server().Value(database, "SELECT count(*) FROM entries"), "2");
+  EXPECT_EQ(Server().Value(database, "SELECT count(*) FROM entries WHERE label = 'Мира 3'"), "1");
+  form.HistoryServer().Send();
+  EXPECT_EQ(Server().Value(database, "SELECT count(DISTINCT id) FROM entries"), "2") << "sent once";
+}
+
+TEST_F(WindowOnServer, TheKeySearchInAllObjectsFindsOtherComputersEntriesOnTheServer) {
+  TForm1& form = ReadyForm();
+  ReadChip("Ленина 5/2", 0x1111);
+  OtherComputer()->Add(history::testing::ReadEntry("Садовая 1", {{57, kKey}}, "laptop-2"));
+
+  form.Menu().AFindKey->trigger();
+  FindKeyDialog* find = form.FindKey();
+  ASSERT_NE(find, nullptr);
+  find->EverywhereBox()->setChecked(true);
+  find->findChild<QLineEdit*>(QStringLiteral("FindKeyText"))->setText(QStringLiteral("0A0B0C"));
+  find->FindOrNext();
+  std::vector<std::string> objects;
+  for (const history::KeyPlace& p : find->ObjectPlaces())
+    objects.push_back(p.label + ": " + history::PlaceText(p.where, p.apartment, p.keyNumber));
+  std::sort(objects.begin(), objects.end());
+  EXPECT_EQ(objects, (std::vector<std::string>{"Ленина 5/2: кв. 99, ключ 1", "Садовая 1: кв. 57, ключ 1"}));
+}
+
+}  // namespace
+}  // namespace kesta::ui::testing
