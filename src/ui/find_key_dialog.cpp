@@ -7,6 +7,8 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QRegularExpressionValidator>
+#include <QScreen>
+#include <QScrollBar>
 #include <QVBoxLayout>
 
 #include "ui/qt_text.h"
@@ -119,12 +121,29 @@ void FindKeyDialog::FindEverywhere(KeyBytes key) {
   places_.clear();
   current_ = -1;
   list_->clear();
-  for (const history::KeyPlace& place : objectPlaces_) list_->addItem(Q(ObjectKeyPlaceText(place)));
+  for (const history::KeyPlace& place : objectPlaces_) {
+    auto* item = new QListWidgetItem(Q(ObjectKeyPlaceText(place)), list_);
+    item->setToolTip(item->text());
+  }
+  WidenToPlaces();
   std::string said = ObjectKeySearchSummary(key, found);
   if (!objectPlaces_.empty()) said += " (двойной щелчок - запись в истории)";
   result_->setText(Q(said));
   // The shown data stay as they are: the first place is only marked.
   if (!objectPlaces_.empty()) GoTo(0);
+}
+
+void FindKeyDialog::WidenToPlaces() {
+  const int missing = list_->sizeHintForColumn(0) + list_->verticalScrollBar()->sizeHint().width() + 2 * list_->frameWidth() -
+                      list_->width();
+  if (missing <= 0) return;
+  const QScreen* screen = this->screen();
+  if (!screen) return;
+  const QRect free = screen->availableGeometry();
+  const int frame = frameGeometry().width() - width();
+  resize(std::min(width() + missing, free.width() - frame), height());
+  // Grown to the left where the right edge would leave the screen.
+  if (const int over = frameGeometry().right() - free.right(); over > 0) move(std::max(free.left(), x() - over), y());
 }
 
 void FindKeyDialog::GoTo(int index) {

@@ -54,6 +54,8 @@ class FindKeyDialog final : public QDialog {
   int Found() const;
   void GoTo(int index);
   void Open(int index);
+  // Wide enough for the longest place, as far as the screen allows.
+  void WidenToPlaces();
 
   Search search_;
   Go go_;
