@@ -21,7 +21,7 @@ std::unique_ptr<HistoryStore> OpenSqliteHistory(const std::filesystem::path&, st
 }
 
 std::unique_ptr<HistoryStore> OpenHistory(const std::filesystem::path&, const std::optional<std::string>&,
-                                          SyncedHistoryStore::Notify, std::filesystem::path*) {
+                                          SyncedHistoryStore::Notify, std::filesystem::path*, Sending) {
   Unavailable();
 }
 

@@ -146,13 +146,14 @@ struct SyncedHistoryStore::Outbox {
 };
 
 SyncedHistoryStore::SyncedHistoryStore(std::unique_ptr<HistoryStore> local, const std::filesystem::path& localPath,
-                                       std::string serverUri, Notify notify)
+                                       std::string serverUri, Notify notify, Sending sending)
     : local_(std::move(local)),
       outbox_(std::make_unique<Outbox>(localPath)),
       serverUri_(std::move(serverUri)),
       display_(ServerDisplayName(serverUri_)),
-      notify_(std::move(notify)) {
-  Sync(std::chrono::seconds(0));
+      notify_(std::move(notify)),
+      sending_(sending) {
+  if (sending_ == Sending::Now) Sync(std::chrono::seconds(0));
 }
 
 SyncedHistoryStore::~SyncedHistoryStore() = default;
@@ -240,7 +241,7 @@ std::string SyncedHistoryStore::Add(Entry entry) {
     if (notify_) notify_(std::string("История на этом компьютере не записана: ") + localError.what());
     return entry.id;
   }
-  Sync();
+  SentOrCounted();
   return entry.id;
 }
 
@@ -295,7 +296,15 @@ void SyncedHistoryStore::SetLabel(std::string_view idOrPrefix, const std::string
     if (error.kind() != Kind::NotFound) throw;  // an entry of another computer: only on the server
   }
   outbox_->QueueLabel({entry.id, NowUtcMs(), label, ComputerName(), UserName()});
-  Sync();
+  SentOrCounted();
+}
+
+void SyncedHistoryStore::SentOrCounted() {
+  if (sending_ == Sending::Now) {
+    Sync();
+    return;
+  }
+  if (notify_) notify_(WaitingText(Waiting()));
 }
 
 std::vector<KeyPlace> SyncedHistoryStore::FindKey(std::uint32_t keyCode) const {
@@ -329,6 +338,8 @@ std::vector<KeyPlace> SyncedHistoryStore::FindKey(std::uint32_t keyCode) const {
     const auto it = newestWaiting.find(ObjectOf(p.label, p.filePath));
     return it != newestWaiting.end() && it->second > p.timeUtcMs;
   });
+  // An entry sent meanwhile (by another program, or the window's sending thread) is counted once.
+  for (const KeyPlace& p : places) ids.erase(p.entryId);
   for (KeyPlace& p : local_->FindKey(keyCode))
     if (ids.contains(p.entryId)) places.push_back(std::move(p));
   std::stable_sort(places.begin(), places.end(), [](const KeyPlace& a, const KeyPlace& b) {
@@ -352,10 +363,11 @@ std::string SyncedHistoryStore::Location() const { return display_; }
 
 std::unique_ptr<HistoryStore> OpenHistory(const std::filesystem::path& localPath,
                                           const std::optional<std::string>& serverUri,
-                                          SyncedHistoryStore::Notify notify, std::filesystem::path* movedAside) {
+                                          SyncedHistoryStore::Notify notify, std::filesystem::path* movedAside,
+                                          Sending sending) {
   auto local = OpenSqliteHistory(localPath, movedAside);
   if (!serverUri) return local;
-  return std::make_unique<SyncedHistoryStore>(std::move(local), localPath, *serverUri, std::move(notify));
+  return std::make_unique<SyncedHistoryStore>(std::move(local), localPath, *serverUri, std::move(notify), sending);
 }
 
 }  // namespace kesta::history

@@ -25,15 +25,23 @@ class PgHistoryStore;
 // "История: N записей не отправлено".
 std::string WaitingText(std::size_t waiting);
 
+// When a store sends what it records.
+enum class Sending {
+  Now,    // when opened and after each entry or label change (the tool: one command, then done)
+  Later,  // only through Sync(): the window sends from a thread of its own, never holding up
+          // a command while a server that does not answer keeps it waiting
+};
+
 class SyncedHistoryStore final : public HistoryStore {
  public:
   // Told when the server cannot be reached or refuses an entry, and how many entries wait.
   using Notify = std::function<void(const std::string& message)>;
 
   // `local`: the SQLite history at `localPath`, whose file also keeps what waits to be sent.
-  // `serverUri`: the server (its password is never shown). Tries the server once at once.
+  // `serverUri`: the server (its password is never shown). With Sending::Now, tries the server
+  // once at once.
   SyncedHistoryStore(std::unique_ptr<HistoryStore> local, const std::filesystem::path& localPath,
-                     std::string serverUri, Notify notify);
+                     std::string serverUri, Notify notify, Sending sending = Sending::Now);
   ~SyncedHistoryStore() override;
 
   std::string Add(Entry entry) override;
@@ -57,12 +65,15 @@ class SyncedHistoryStore final : public HistoryStore {
   struct Outbox;
   PgHistoryStore* Server(std::chrono::seconds retryAfter) const;
   void Lost(const std::exception& error) const;
+  // After an entry or label went in: sends it (Sending::Now) or tells how many wait.
+  void SentOrCounted();
 
   std::unique_ptr<HistoryStore> local_;
   std::unique_ptr<Outbox> outbox_;
   std::string serverUri_;
   std::string display_;
   Notify notify_;
+  Sending sending_;
   mutable std::unique_ptr<PgHistoryStore> server_;
   mutable std::string problem_;
   mutable std::chrono::steady_clock::time_point failedAt_{};
@@ -75,6 +86,7 @@ class SyncedHistoryStore final : public HistoryStore {
 std::unique_ptr<HistoryStore> OpenHistory(const std::filesystem::path& localPath,
                                           const std::optional<std::string>& serverUri,
                                           SyncedHistoryStore::Notify notify,
-                                          std::filesystem::path* movedAside = nullptr);
+                                          std::filesystem::path* movedAside = nullptr,
+                                          Sending sending = Sending::Now);
 
 }  // namespace kesta::history

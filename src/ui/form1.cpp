@@ -103,7 +103,7 @@ TForm1::TForm1(FormOptions options)
       HistoryBinding::Parts{*this, menu_, core_, ui_, contextFactory_,
                             [this](const std::function<void()>& command) { Run(command); },
                             [this] { readers_->StopBeforeChipCommand(); }, options_.hooks.fileDialog,
-                            [this] { historyServer_->ShowWaiting(); }},
+                            [this] { historyServer_->Send(); }},
       options_.historyFile, historyServer_->Store(), WindowSettingsFile(options_.portSettingsFile));
   // The window records into the store of the server setting, whichever it is now.
   historyServer_->onReopened = [this] { history_->UseStore(historyServer_->Store()); };

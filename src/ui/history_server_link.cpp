@@ -4,6 +4,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QStatusBar>
+#include <QThread>
 #include <QTimer>
 
 #include "history/synced_history_store.h"
@@ -33,27 +34,70 @@ HistoryServerLink::HistoryServerLink(QStatusBar& statusBar, QMenu& configuration
   Reopen();
 }
 
-HistoryServerLink::~HistoryServerLink() = default;
+HistoryServerLink::~HistoryServerLink() {
+  // A send under way finishes first (at most the server's connect timeout): the entries it
+  // carries are then either on the server or still waiting, never half sent.
+  if (sender_) {
+    sender_->wait();
+    delete sender_;
+  }
+}
 
 void HistoryServerLink::Reopen() {
   store_.reset();
+  serverUri_.clear();
+  lastProblem_.clear();
   timer_->stop();
   const HistoryServerChoice choice = LoadHistoryServer(settingsFile_);
   if (choice.enabled && !localHistory_.empty()) {
     try {
-      store_ = history::OpenHistory(localHistory_, history::ServerUriOf(choice.server),
-                                    [this](const std::string& message) { Notice(message); });
+      serverUri_ = history::ServerUriOf(choice.server);
+      store_ = history::OpenHistory(
+          localHistory_, serverUri_, [this](const std::string& message) { Notice(message); }, nullptr,
+          history::Sending::Later);
       timer_->start();
     } catch (const std::exception& error) {
       Notice(std::string("История недоступна: ") + error.what());
     }
   }
   ShowWaiting();
+  Send();  // what waits from an earlier run
 }
 
 void HistoryServerLink::Send() {
-  if (auto* synced = dynamic_cast<history::SyncedHistoryStore*>(store_.get())) synced->Sync(std::chrono::seconds(0));
+  if (!store_) return ShowWaiting();
+  if (sender_) {
+    sendAgain_ = true;
+    return;
+  }
+  // The sending thread has its own store on the same file: SQLite keeps the two apart, and the
+  // server takes each entry once however many programs send it.
+  auto said = std::make_shared<std::string>();
+  sender_ = QThread::create([local = localHistory_, uri = serverUri_, said] {
+    try {
+      history::OpenHistory(local, uri, [said](const std::string& message) {
+        if (!message.starts_with("История: ")) *said = message;
+      });
+    } catch (const std::exception& error) {
+      *said = std::string("История недоступна: ") + error.what();
+    }
+  });
+  connect(sender_, &QThread::finished, this, [this, said] { Sent(*said); });
+  sender_->start();
+}
+
+void HistoryServerLink::Sent(const std::string& problem) {
+  sender_->deleteLater();
+  sender_ = nullptr;
+  if (problem != lastProblem_) {
+    lastProblem_ = problem;
+    if (!problem.empty()) Notice(problem);
+  }
   ShowWaiting();
+  if (sendAgain_) {
+    sendAgain_ = false;
+    Send();
+  }
 }
 
 void HistoryServerLink::ShowWaiting() {

@@ -1,13 +1,15 @@
 #pragma once
 // The window's side of the team's history server: the item "Сервер истории..." of the
-// "Конфигурация" menu, the history store that records to this computer's file and sends to the
-// server, the status bar's "История: N записей не отправлено" while entries wait, and a timer
-// that sends them when the server can be reached again.
+// "Конфигурация" menu, the history store that records to this computer's file, the sending of
+// what it records to the server (on a thread of its own, so that a server that does not answer
+// never holds up the window), the status bar's "История: N записей не отправлено" while entries
+// wait, and a timer that sends them when the server can be reached again.
 
 #include <QObject>
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <string>
 
 #include "history/history_store.h"
 
@@ -15,6 +17,7 @@ class QAction;
 class QLabel;
 class QMenu;
 class QStatusBar;
+class QThread;
 class QTimer;
 
 namespace kesta::ui {
@@ -34,8 +37,12 @@ class HistoryServerLink final : public QObject {
   // then this computer's file alone). Reopened when the setting changes.
   std::shared_ptr<history::HistoryStore> Store() const { return store_; }
 
-  // Sends what waits (the timer's step; also after each recorded operation) and shows the count.
+  // Sends what waits, in the background (at start, the timer's step, after each recorded
+  // operation); the count is shown again when it is done. A send asked for while one runs
+  // follows it.
   void Send();
+  // A send is under way.
+  bool SendRunning() const { return sender_ != nullptr; }
   // Opens the store of the current setting.
   void Reopen();
   // Shows "История: N записей не отправлено" while entries wait, nothing otherwise.
@@ -48,6 +55,7 @@ class HistoryServerLink final : public QObject {
  private:
   void Configure();
   void Notice(const std::string& message);
+  void Sent(const std::string& problem);
 
   QStatusBar& statusBar_;
   std::filesystem::path settingsFile_;
@@ -56,6 +64,10 @@ class HistoryServerLink final : public QObject {
   QLabel* waiting_ = nullptr;
   QTimer* timer_ = nullptr;
   std::shared_ptr<history::HistoryStore> store_;
+  std::string serverUri_;
+  QThread* sender_ = nullptr;
+  bool sendAgain_ = false;
+  std::string lastProblem_;  // what the last send said, shown once
 };
 
 }  // namespace kesta::ui

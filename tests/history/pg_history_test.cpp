@@ -261,6 +261,31 @@ TEST(PgHistory, AnEntryMadeWhileTheStoreIsOpenGoesOnceTheServerIsBack) {
   EXPECT_EQ(Server().Value(db, "SELECT count(*) FROM label_changes"), "1");
 }
 
+TEST(PgHistory, AStoreThatSendsLaterCountsItsEntriesAndAnEntrySentMeanwhileIsFoundOnce) {
+  KESTA_REQUIRE_SERVER();
+  const std::string db = Server().CreateDatabase("later");
+  const std::string uri = Server().Uri(db);
+  PgHistoryStore::Open(uri);  // the tables, as a first run makes them
+  TempFolder laptop;
+  Notices notices;
+  auto store = OpenHistory(laptop.path / "history.sqlite", uri, notices.Collect(), nullptr, Sending::Later);
+  auto& synced = dynamic_cast<SyncedHistoryStore&>(*store);
+  const std::string id = store->Add(ReadEntry("Ленина 5/2", {{57, kKey}}));
+  EXPECT_EQ(Server().Value(db, "SELECT count(*) FROM entries"), "0") << "nothing sent by the Add itself";
+  EXPECT_EQ(synced.Waiting(), 1u);
+  EXPECT_THAT(notices.All(), HasSubstr("История: 1 записей не отправлено"));
+
+  // Another program's send of the same entry lands while it still waits here.
+  ASSERT_TRUE(PgHistoryStore::Open(uri)->Insert(store->Get(id)));
+  EXPECT_EQ(synced.Waiting(), 1u);
+  EXPECT_EQ(store->FindKey(kKey).size(), 1u);
+  EXPECT_EQ(store->List({}).size(), 1u);
+
+  EXPECT_EQ(synced.Sync(std::chrono::seconds(0)), 0u);
+  EXPECT_EQ(Server().Value(db, "SELECT count(*) FROM entries"), "1");
+  EXPECT_EQ(store->FindKey(kKey).size(), 1u);
+}
+
 TEST(PgHistory, TwoProgramsRecordingAtOnceKeepEveryEntryAndKey) {
   KESTA_REQUIRE_SERVER();
   const std::string db = Server().CreateDatabase("writers");

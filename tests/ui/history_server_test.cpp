@@ -8,6 +8,7 @@
 #include <QLineEdit>
 #include <QSpinBox>
 #include <QStatusBar>
+#include <QTest>
 #include <fstream>
 #include <sstream>
 
@@ -124,11 +125,15 @@ TEST(HistoryServerSetting, TheStatusBarCountsEntriesThatWaitForTheServer) {
     link.Store()->Add(history::Entry{});
     EXPECT_TRUE(waiting->isVisibleTo(&form));
     EXPECT_EQ(waiting->text(), QString::fromUtf8("История: 2 записей не отправлено"));
+    // The send at start, on its own thread, says why the server was not reached.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !link.SendRunning(); }, 10'000));
     const std::string said = form.statusBar()->currentMessage().toStdString();
     EXPECT_THAT(said, HasSubstr("сервер истории"));
     EXPECT_THAT(said, HasSubstr("127.0.0.1"));
     EXPECT_THAT(said, Not(HasSubstr(kPassword)));
     link.Send();  // the timer's step: still unreachable, still counted
+    EXPECT_TRUE(link.SendRunning());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !link.SendRunning(); }, 10'000));
     EXPECT_EQ(waiting->text(), QString::fromUtf8("История: 2 записей не отправлено"));
     // Both are in this computer's file all the same.
     EXPECT_EQ(link.Store()->List({}).size(), 2u);

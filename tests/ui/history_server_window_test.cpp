@@ -10,6 +10,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QStatusBar>
+#include <QTest>
 
 #include "form_fixture.h"
 #include "history/key_index.h"
@@ -105,7 +106,10 @@ class WindowOnServer : public FormTest {
 TEST_F(WindowOnServer, AReadReachesTheServerAndWaitsWhileItIsStopped) {
   TForm1& form = ReadyForm();
   ReadChip("Ленина 5/2", 0x1111);
-  EXPECT_EQ(Server().Value(database, "SELECT count(*) FROM entries"), "1") << ServerProblem();
+  // Sent on the link's own thread right after the read.
+  EXPECT_TRUE(QTest::qWaitFor([&] { return Server().Value(database, "SELECT count(*) FROM entries") == "1"; }, 10'000))
+      << ServerProblem();
+  EXPECT_TRUE(QTest::qWaitFor([&] { return !form.HistoryServer().SendRunning(); }, 10'000));
   EXPECT_FALSE(Waiting()->isVisibleTo(&form));
   {
     const auto other = OtherComputer();
@@ -121,13 +125,17 @@ TEST_F(WindowOnServer, AReadReachesTheServerAndWaitsWhileItIsStopped) {
   EXPECT_TRUE(Waiting()->isVisibleTo(&form));
   EXPECT_EQ(Waiting()->text(), QString::fromUtf8("История: 1 записей не отправлено"));
 
+  EXPECT_TRUE(QTest::qWaitFor([&] { return !form.HistoryServer().SendRunning(); }, 10'000));
+  EXPECT_EQ(Waiting()->text(), QString::fromUtf8("История: 1 записей не отправлено")) << "still waiting";
+
   ASSERT_TRUE(Server().Start());
   form.HistoryServer().Send();  // the timer's step
-  EXPECT_FALSE(Waiting()->isVisibleTo(&form));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return !Waiting()->isVisibleTo(&form); }, 10'000));
   EXPECT_EQ(Server().Value(database, "SELECT count(*) FROM entries"), "2");
   EXPECT_EQ(Server().Value(database, "SELECT count(*) FROM entries WHERE label = 'Мира 3'"), "1");
   form.HistoryServer().Send();
-  EXPECT_EQ(Server().Value(database, "SELECT count(DISTINCT id) FROM entries"), "2") << "sent once";
+  EXPECT_TRUE(QTest::qWaitFor([&] { return !form.HistoryServer().SendRunning(); }, 10'000));
+  EXPECT_EQ(Server().Value(database, "SELECT count(*) FROM entries"), "2") << "sent once";
 }
 
 TEST_F(WindowOnServer, TheKeySearchInAllObjectsFindsOtherComputersEntriesOnTheServer) {
