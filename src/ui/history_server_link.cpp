@@ -7,6 +7,7 @@
 #include <QThread>
 #include <QTimer>
 
+#include "history/sqlite_history_store.h"
 #include "history/synced_history_store.h"
 #include "ui/history_server_dialog.h"
 #include "ui/qt_text.h"
@@ -34,29 +35,38 @@ HistoryServerLink::HistoryServerLink(QStatusBar& statusBar, QMenu& configuration
   Reopen();
 }
 
-HistoryServerLink::~HistoryServerLink() {
-  // A send under way finishes first (at most the server's connect timeout): the entries it
-  // carries are then either on the server or still waiting, never half sent.
-  if (sender_) {
-    sender_->wait();
-    delete sender_;
-  }
+HistoryServerLink::~HistoryServerLink() { FinishSend(); }
+
+void HistoryServerLink::FinishSend() {
+  // At most the server's connect timeout: the entries a send carries are then either on the
+  // server or still waiting, never half sent.
+  if (!sender_) return;
+  sender_->wait();
+  delete sender_;
+  sender_ = nullptr;
+  sendAgain_ = false;
+  ++sends_;  // its end, still on its way to this thread, is not taken for a later send's
 }
 
 void HistoryServerLink::Reopen() {
+  FinishSend();
   store_.reset();
-  serverUri_.clear();
+  senderStore_.reset();
   lastProblem_.clear();
   timer_->stop();
   const HistoryServerChoice choice = LoadHistoryServer(settingsFile_);
   if (choice.enabled && !localHistory_.empty()) {
     try {
-      serverUri_ = history::ServerUriOf(choice.server);
+      const std::string uri = history::ServerUriOf(choice.server);
       store_ = history::OpenHistory(
-          localHistory_, serverUri_, [this](const std::string& message) { Notice(message); }, nullptr,
+          localHistory_, uri, [this](const std::string& message) { Notice(message); }, nullptr,
           history::Sending::Later);
+      senderStore_ = std::make_shared<history::SyncedHistoryStore>(history::OpenSqliteHistory(localHistory_),
+                                                                   localHistory_, uri, nullptr,
+                                                                   history::Sending::Later);
       timer_->start();
     } catch (const std::exception& error) {
+      store_.reset();
       Notice(std::string("История недоступна: ") + error.what());
     }
   }
@@ -65,30 +75,32 @@ void HistoryServerLink::Reopen() {
 }
 
 void HistoryServerLink::Send() {
-  if (!store_) return ShowWaiting();
+  if (!senderStore_) return ShowWaiting();
   if (sender_) {
     sendAgain_ = true;
     return;
   }
-  // The sending thread has its own store on the same file: SQLite keeps the two apart, and the
-  // server takes each entry once however many programs send it.
-  auto said = std::make_shared<std::string>();
-  sender_ = QThread::create([local = localHistory_, uri = serverUri_, said] {
+  // SQLite keeps the two stores' connections to the file apart, and the server takes each entry
+  // once however many programs send it.
+  auto failure = std::make_shared<std::string>();
+  sender_ = QThread::create([store = senderStore_, failure] {
     try {
-      history::OpenHistory(local, uri, [said](const std::string& message) {
-        if (!message.starts_with("История: ")) *said = message;
-      });
+      store->Sync(std::chrono::seconds(0));
     } catch (const std::exception& error) {
-      *said = std::string("История недоступна: ") + error.what();
+      *failure = std::string("История недоступна: ") + error.what();
     }
   });
-  connect(sender_, &QThread::finished, this, [this, said] { Sent(*said); });
+  const unsigned send = ++sends_;
+  connect(sender_, &QThread::finished, this, [this, send, failure] {
+    if (send == sends_) Sent(*failure);
+  });
   sender_->start();
 }
 
-void HistoryServerLink::Sent(const std::string& problem) {
+void HistoryServerLink::Sent(const std::string& failure) {
   sender_->deleteLater();
   sender_ = nullptr;
+  const std::string problem = failure.empty() ? senderStore_->Problem() : failure;
   if (problem != lastProblem_) {
     lastProblem_ = problem;
     if (!problem.empty()) Notice(problem);

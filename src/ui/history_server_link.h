@@ -20,6 +20,10 @@ class QStatusBar;
 class QThread;
 class QTimer;
 
+namespace kesta::history {
+class SyncedHistoryStore;
+}
+
 namespace kesta::ui {
 
 class HistoryServerLink final : public QObject {
@@ -55,7 +59,7 @@ class HistoryServerLink final : public QObject {
  private:
   void Configure();
   void Notice(const std::string& message);
-  void Sent(const std::string& problem);
+  void Sent(const std::string& failure);
 
   QStatusBar& statusBar_;
   std::filesystem::path settingsFile_;
@@ -63,10 +67,16 @@ class HistoryServerLink final : public QObject {
   QAction* item_ = nullptr;
   QLabel* waiting_ = nullptr;
   QTimer* timer_ = nullptr;
+  // Waits for a send under way to end.
+  void FinishSend();
+
   std::shared_ptr<history::HistoryStore> store_;
-  std::string serverUri_;
+  // The sending thread's own store on the same file, used by one send at a time: opened once
+  // with the window's, so that its connection to the server is kept between sends.
+  std::shared_ptr<history::SyncedHistoryStore> senderStore_;
   QThread* sender_ = nullptr;
   bool sendAgain_ = false;
+  unsigned sends_ = 0;  // counts the sends started, to tell the current one's end
   std::string lastProblem_;  // what the last send said, shown once
 };
 
