@@ -98,6 +98,12 @@ inline constexpr std::string_view kFindKey =
     "    (e.label = '' AND e.file_path <> '' AND n.label = '' AND n.file_path = e.file_path))) "
     "ORDER BY e.label, e.time_utc_ms DESC, e.seq DESC, k.apartment, k.key_number";
 
+// When an object (a label; or a data file without one) last got an entry with a record.
+inline constexpr std::string_view kLatestRecordOfLabel =
+    "SELECT max(time_utc_ms) FROM entries WHERE label = $1 AND has_record = 1";
+inline constexpr std::string_view kLatestRecordOfFile =
+    "SELECT max(time_utc_ms) FROM entries WHERE label = '' AND file_path = $1 AND has_record = 1";
+
 inline constexpr std::string_view kLabelOfFile =
     "SELECT label FROM entries WHERE file_path = $1 AND label <> '' ORDER BY time_utc_ms DESC, seq DESC LIMIT 1";
 

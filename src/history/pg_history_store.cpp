@@ -308,6 +308,13 @@ class PgStore final : public PgHistoryStore {
     return PQntuples(r.get()) ? Row(r.get(), 0).Text(0) : std::string();
   }
 
+  std::optional<std::int64_t> LatestRecordTime(const std::string& label, const std::string& filePath) const override {
+    const Result r = label.empty() ? Run(sql::kLatestRecordOfFile, Parameters().Text(filePath))
+                                   : Run(sql::kLatestRecordOfLabel, Parameters().Text(label));
+    if (!PQntuples(r.get()) || Row(r.get(), 0).IsNull(0)) return std::nullopt;
+    return Row(r.get(), 0).Int(0);
+  }
+
   std::string Location() const override { return display_; }
 
  private:

@@ -40,6 +40,9 @@ class PgHistoryStore : public HistoryStore {
   virtual bool Insert(const Entry& entry) = 0;
   // Adds a label change made elsewhere; one the server already has is ignored.
   virtual void InsertLabelChange(const LabelChange& change) = 0;
+  // When the object (`label`; the data file `filePath` when the label is empty) last got an
+  // entry with a record; nothing when it never did.
+  virtual std::optional<std::int64_t> LatestRecordTime(const std::string& label, const std::string& filePath) const = 0;
   // True while the connection is good (a failed call may have lost it).
   virtual bool Connected() const = 0;
 };

@@ -340,8 +340,23 @@ std::vector<KeyPlace> SyncedHistoryStore::FindKey(std::uint32_t keyCode) const {
   });
   // An entry sent meanwhile (by another program, or the window's sending thread) is counted once.
   for (const KeyPlace& p : places) ids.erase(p.entryId);
-  for (KeyPlace& p : local_->FindKey(keyCode))
-    if (ids.contains(p.entryId)) places.push_back(std::move(p));
+  // A waiting entry counts unless another computer has sent a newer record of its object since.
+  std::map<std::string, std::optional<std::int64_t>> serverLatest;
+  try {
+    for (KeyPlace& p : local_->FindKey(keyCode)) {
+      if (!ids.contains(p.entryId)) continue;
+      if (!p.label.empty() || !p.filePath.empty()) {
+        const std::string object = ObjectOf(p.label, p.filePath);
+        if (!serverLatest.contains(object)) serverLatest[object] = server->LatestRecordTime(p.label, p.filePath);
+        const std::optional<std::int64_t>& latest = serverLatest[object];
+        if (latest && *latest > p.timeUtcMs) continue;
+      }
+      places.push_back(std::move(p));
+    }
+  } catch (const std::exception& error) {
+    Lost(error);
+    return local_->FindKey(keyCode);
+  }
   std::stable_sort(places.begin(), places.end(), [](const KeyPlace& a, const KeyPlace& b) {
     return a.label != b.label ? a.label < b.label : a.timeUtcMs > b.timeUtcMs;
   });

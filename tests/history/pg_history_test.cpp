@@ -286,6 +286,42 @@ TEST(PgHistory, AStoreThatSendsLaterCountsItsEntriesAndAnEntrySentMeanwhileIsFou
   EXPECT_EQ(store->FindKey(kKey).size(), 1u);
 }
 
+TEST(PgHistory, AWaitingEntryIsNotReportedOnceAnotherComputerSentANewerRecordOfItsObject) {
+  KESTA_REQUIRE_SERVER();
+  const std::string db = Server().CreateDatabase("newer_elsewhere");
+  const std::string uri = Server().Uri(db);
+  PgHistoryStore::Open(uri);
+  TempFolder laptopA, laptopB;
+  Notices notices;
+  auto a = OpenHistory(laptopA.path / "history.sqlite", uri, notices.Collect(), nullptr, Sending::Later);
+  const std::int64_t now = NowUtcMs();
+  Entry mira = ReadEntry("Мира 3", {{57, kKey}});
+  mira.timeUtcMs = now - 60'000;
+  a->Add(mira);
+  Entry sadovaya = ReadEntry("Садовая 1", {{12, kKey}});
+  sadovaya.timeUtcMs = now - 60'000;
+  a->Add(sadovaya);
+  Entry file = ReadEntry("", {{3, kKey}});
+  file.filePath = "/home/tech/склад.kst";
+  file.timeUtcMs = now - 60'000;
+  a->Add(file);
+  ASSERT_EQ(dynamic_cast<SyncedHistoryStore&>(*a).Waiting(), 3u);
+
+  // Meanwhile laptop B reads "Мира 3" again and the data file, both without the key.
+  auto b = OpenOn(uri, laptopB, notices);
+  Entry miraAgain = ReadEntry("Мира 3", {});
+  miraAgain.timeUtcMs = now;
+  b->Add(miraAgain);
+  Entry fileAgain = ReadEntry("", {});
+  fileAgain.filePath = file.filePath;
+  fileAgain.timeUtcMs = now;
+  b->Add(fileAgain);
+
+  std::vector<std::string> found;
+  for (const KeyPlace& p : a->FindKey(kKey)) found.push_back(p.label + "|" + p.filePath);
+  EXPECT_EQ(found, std::vector<std::string>{"Садовая 1|"});
+}
+
 TEST(PgHistory, TwoProgramsRecordingAtOnceKeepEveryEntryAndKey) {
   KESTA_REQUIRE_SERVER();
   const std::string db = Server().CreateDatabase("writers");
