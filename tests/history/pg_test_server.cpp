@@ -3,11 +3,13 @@
 #include <fcntl.h>
 #include <libpq-fe.h>
 #include <pwd.h>
+#include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -75,6 +77,9 @@ PgTestServer::PgTestServer() {
       return;
     }
   }
+  // Which test program the cluster belongs to, for the sweep below of a later run.
+  std::ofstream(folder_ + "/test.pid") << getpid() << "\n";
+  SweepAbandoned();
   const std::string passwordFile = folder_ + "/password";
   std::ofstream(passwordFile) << kPassword << "\n";
   if (!owner_.empty()) {
@@ -89,6 +94,23 @@ PgTestServer::PgTestServer() {
   }
   fs::remove(passwordFile);
   Start();
+}
+
+void PgTestServer::SweepAbandoned() const {
+  // A test program killed in the middle cannot stop its cluster: one whose program is gone is
+  // stopped and removed by the next run. A folder without its program's number is left alone
+  // (another run may be setting it up).
+  std::error_code ec;
+  for (const auto& entry : fs::directory_iterator("/tmp", ec)) {
+    const fs::path folder = entry.path();
+    if (!folder.filename().string().starts_with("kesta-pg-") || folder == folder_) continue;
+    pid_t pid = 0;
+    if (!(std::ifstream(folder / "test.pid") >> pid) || pid <= 0) continue;
+    if (kill(pid, 0) == 0 || errno != ESRCH) continue;  // still running (or not ours to ask)
+    if (fs::exists(folder / "data" / "postmaster.pid"))
+      Run({bin_ + "/pg_ctl", "-D", (folder / "data").string(), "-m", "immediate", "-s", "stop"}, true);
+    fs::remove_all(folder, ec);
+  }
 }
 
 PgTestServer::~PgTestServer() {

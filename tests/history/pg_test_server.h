@@ -43,6 +43,7 @@ class PgTestServer {
   int Port() const { return port_; }
 
  private:
+  void SweepAbandoned() const;
   int Run(std::vector<std::string> arguments, bool asOwner) const;
 
   std::string bin_;
