@@ -161,6 +161,7 @@ SyncedHistoryStore::~SyncedHistoryStore() = default;
 PgHistoryStore* SyncedHistoryStore::Server(std::chrono::seconds retryAfter) const {
   if (server_ && server_->Connected()) return server_.get();
   server_.reset();
+  if (!knownDown_.empty()) return nullptr;
   if (everFailed_ && std::chrono::steady_clock::now() - failedAt_ < retryAfter) return nullptr;
   try {
     server_ = PgHistoryStore::Open(serverUri_);
@@ -182,9 +183,11 @@ void SyncedHistoryStore::Lost(const std::exception& error) const {
 }
 
 std::size_t SyncedHistoryStore::Sync(std::chrono::seconds retryAfter) {
-  // Nothing to send: no reason to try a server that did not answer.
+  // Nothing to send: no reason to try a server that did not answer, unless this store sends
+  // for a window, whose reading waits to hear that the server answers again.
   const bool idle = Waiting() == 0 && outbox_->Labels().empty();
-  if (PgHistoryStore* server = idle && everFailed_ && !server_ ? nullptr : Server(retryAfter)) {
+  const bool skip = idle && everFailed_ && !server_ && sending_ == Sending::Now;
+  if (PgHistoryStore* server = skip ? nullptr : Server(retryAfter)) {
     try {
       for (const Outbox::Waiting& w : outbox_->Entries()) {
         Entry entry;
@@ -213,6 +216,12 @@ std::size_t SyncedHistoryStore::Sync(std::chrono::seconds retryAfter) {
 std::size_t SyncedHistoryStore::Waiting() const { return outbox_->Count(); }
 
 std::string SyncedHistoryStore::Problem() const { return problem_; }
+
+void SyncedHistoryStore::ServerState(const std::string& problem) {
+  knownDown_ = problem;
+  problem_ = problem;
+  if (!problem.empty()) server_.reset();
+}
 
 std::string SyncedHistoryStore::Add(Entry entry) {
   if (entry.id.empty()) entry.id = NewEntryId();

@@ -61,6 +61,11 @@ class SyncedHistoryStore final : public HistoryStore {
   // The last reason the server could not be used ("" while it answers).
   std::string Problem() const;
 
+  // Told by whoever sends for this store (the window's sending thread): while the server does not
+  // answer (`problem` not empty), reading uses this computer's history at once rather than
+  // waiting for a connection that will fail; "" lets reading ask the server again.
+  void ServerState(const std::string& problem);
+
  private:
   struct Outbox;
   PgHistoryStore* Server(std::chrono::seconds retryAfter) const;
@@ -78,6 +83,7 @@ class SyncedHistoryStore final : public HistoryStore {
   mutable std::string problem_;
   mutable std::chrono::steady_clock::time_point failedAt_{};
   mutable bool everFailed_ = false;
+  std::string knownDown_;  // from ServerState()
 };
 
 // The history a program records into and reads: this computer's file at `localPath`, with the

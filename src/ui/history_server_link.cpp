@@ -101,6 +101,9 @@ void HistoryServerLink::Sent(const std::string& failure) {
   sender_->deleteLater();
   sender_ = nullptr;
   const std::string problem = failure.empty() ? senderStore_->Problem() : failure;
+  // The window's reading does not wait for a server the send found silent.
+  if (auto* synced = dynamic_cast<history::SyncedHistoryStore*>(store_.get()))
+    synced->ServerState(senderStore_->Problem());
   if (problem != lastProblem_) {
     lastProblem_ = problem;
     if (!problem.empty()) Notice(problem);

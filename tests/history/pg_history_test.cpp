@@ -11,6 +11,7 @@
 #include "history/entry_identity.h"
 #include "history/pg_history_store.h"
 #include "history/server_address.h"
+#include "history/sqlite_history_store.h"
 #include "history/synced_history_store.h"
 #include "pg_support.h"
 
@@ -320,6 +321,45 @@ TEST(PgHistory, AWaitingEntryIsNotReportedOnceAnotherComputerSentANewerRecordOfI
   std::vector<std::string> found;
   for (const KeyPlace& p : a->FindKey(kKey)) found.push_back(p.label + "|" + p.filePath);
   EXPECT_EQ(found, std::vector<std::string>{"Садовая 1|"});
+}
+
+TEST(PgHistory, AWindowsStoreReadsLocallyWhileItsSenderFindsTheServerSilentAndProbesItWhenIdle) {
+  KESTA_REQUIRE_SERVER();
+  RestartAtEnd restart;
+  const std::string db = Server().CreateDatabase("known_down");
+  const std::string uri = Server().Uri(db);
+  PgHistoryStore::Open(uri);
+  TempFolder laptopA, laptopB;
+  Notices notices;
+  OpenOn(uri, laptopB, notices)->Add(ReadEntry("Мира 3", {{57, kKey}}));  // only on the server
+  auto reading = OpenHistory(laptopA.path / "history.sqlite", uri, notices.Collect(), nullptr, Sending::Later);
+  auto& window = dynamic_cast<SyncedHistoryStore&>(*reading);
+  EXPECT_EQ(reading->List({}).size(), 1u);
+
+  // The sender found the server silent: reading answers from this computer at once.
+  window.ServerState("сервер истории недоступен: проверка");
+  EXPECT_EQ(window.Problem(), "сервер истории недоступен: проверка");
+  EXPECT_TRUE(reading->List({}).empty());
+  EXPECT_TRUE(reading->FindKey(kKey).empty());
+  window.ServerState("");
+  EXPECT_EQ(reading->List({}).size(), 1u);
+  EXPECT_EQ(reading->FindKey(kKey).size(), 1u);
+
+  // A sending store with nothing to send still asks the server, so that it can say it answers
+  // again; the tool's store does not (nothing to send, one attempt a command).
+  ASSERT_TRUE(Server().Stop());
+  SyncedHistoryStore sender(OpenSqliteHistory(laptopA.path / "history.sqlite"), laptopA.path / "history.sqlite", uri,
+                            nullptr, Sending::Later);
+  SyncedHistoryStore tool(OpenSqliteHistory(laptopA.path / "history.sqlite"), laptopA.path / "history.sqlite", uri,
+                          nullptr, Sending::Now);
+  EXPECT_EQ(sender.Sync(std::chrono::seconds(0)), 0u);
+  EXPECT_FALSE(sender.Problem().empty());
+  EXPECT_FALSE(tool.Problem().empty());
+  ASSERT_TRUE(Server().Start());
+  sender.Sync(std::chrono::seconds(0));
+  tool.Sync(std::chrono::seconds(0));
+  EXPECT_EQ(sender.Problem(), "");
+  EXPECT_FALSE(tool.Problem().empty());
 }
 
 TEST(PgHistory, TwoProgramsRecordingAtOnceKeepEveryEntryAndKey) {

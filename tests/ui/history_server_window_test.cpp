@@ -127,10 +127,13 @@ TEST_F(WindowOnServer, AReadReachesTheServerAndWaitsWhileItIsStopped) {
 
   EXPECT_TRUE(QTest::qWaitFor([&] { return !form.HistoryServer().SendRunning(); }, 10'000));
   EXPECT_EQ(Waiting()->text(), QString::fromUtf8("История: 1 записей не отправлено")) << "still waiting";
+  EXPECT_NE(ServerProblem(), "") << "the window's reading knows the server is silent";
 
   ASSERT_TRUE(Server().Start());
   form.HistoryServer().Send();  // the timer's step
   EXPECT_TRUE(QTest::qWaitFor([&] { return !Waiting()->isVisibleTo(&form); }, 10'000));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return !form.HistoryServer().SendRunning(); }, 10'000));
+  EXPECT_EQ(ServerProblem(), "") << "and that it answers again";
   EXPECT_EQ(Server().Value(database, "SELECT count(*) FROM entries"), "2");
   EXPECT_EQ(Server().Value(database, "SELECT count(*) FROM entries WHERE label = 'Мира 3'"), "1");
   form.HistoryServer().Send();
