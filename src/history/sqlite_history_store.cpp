@@ -433,6 +433,9 @@ int TryOpen(const fs::path& path, Opened& opened) {
   }
   sqlite3_busy_timeout(db, kBusyTimeoutMs);
   const auto exec = [db](const char* statement) { return sqlite3_exec(db, statement, nullptr, nullptr, nullptr); };
+  // Room for the listed table of a large history (about 15 MB at 100,000 entries), so that the
+  // history window's second and later listings are read from memory; filled only as used.
+  exec("PRAGMA cache_size = -32768");
   // Read first: a file that is not a database fails here, before anything is written to it.
   rc = ReadVersion(db, opened.version);
   if (rc == SQLITE_OK && !sqlite3_db_readonly(db, "main")) {
