@@ -351,20 +351,22 @@ std::vector<KeyPlace> SyncedHistoryStore::FindKey(std::uint32_t keyCode) const {
   for (const KeyPlace& p : places) ids.erase(p.entryId);
   // A waiting entry counts unless another computer has sent a newer record of its object since.
   std::map<std::string, std::optional<std::int64_t>> serverLatest;
-  try {
-    for (KeyPlace& p : local_->FindKey(keyCode)) {
-      if (!ids.contains(p.entryId)) continue;
-      if (!p.label.empty() || !p.filePath.empty()) {
-        const std::string object = ObjectOf(p.label, p.filePath);
-        if (!serverLatest.contains(object)) serverLatest[object] = server->LatestRecordTime(p.label, p.filePath);
-        const std::optional<std::int64_t>& latest = serverLatest[object];
-        if (latest && *latest > p.timeUtcMs) continue;
+  for (KeyPlace& p : local_->FindKey(keyCode)) {
+    if (!ids.contains(p.entryId)) continue;
+    if (!p.label.empty() || !p.filePath.empty()) {
+      const std::string object = ObjectOf(p.label, p.filePath);
+      if (!serverLatest.contains(object)) {
+        try {
+          serverLatest[object] = server->LatestRecordTime(p.label, p.filePath);
+        } catch (const std::exception& error) {
+          Lost(error);
+          return local_->FindKey(keyCode);
+        }
       }
-      places.push_back(std::move(p));
+      const std::optional<std::int64_t>& latest = serverLatest[object];
+      if (latest && *latest > p.timeUtcMs) continue;
     }
-  } catch (const std::exception& error) {
-    Lost(error);
-    return local_->FindKey(keyCode);
+    places.push_back(std::move(p));
   }
   std::stable_sort(places.begin(), places.end(), [](const KeyPlace& a, const KeyPlace& b) {
     return a.label != b.label ? a.label < b.label : a.timeUtcMs > b.timeUtcMs;

@@ -44,6 +44,12 @@ class WatchedStore final : public history::HistoryStore {
   std::function<void()> added_;
 };
 
+void Present(QWidget& window) {
+  window.show();
+  window.raise();
+  window.activateWindow();
+}
+
 bool ReadFlag(const std::filesystem::path& file, const char* key) {
   if (!std::filesystem::exists(file)) return false;
   QSettings settings(QString::fromStdString(file.string()), QSettings::IniFormat);
@@ -198,15 +204,15 @@ void HistoryBinding::ShowHistory() {
   HistoryWindow& window = Window();
   added_ = false;
   window.Reload();
-  window.show();
-  window.raise();
-  window.activateWindow();
+  Present(window);
 }
 
 void HistoryBinding::ShowEntry(const history::KeyPlace& place) {
   if (!store_) return;
-  ShowHistory();
-  window_->ShowEntry(place.entryId, place.label, place.filePath);
+  HistoryWindow& window = Window();
+  added_ = false;
+  window.ShowEntry(place.entryId, place.label, place.filePath);
+  Present(window);
 }
 
 void HistoryBinding::EditLabel() {

@@ -58,12 +58,12 @@ void HistoryServerLink::Reopen() {
   if (choice.enabled && !localHistory_.empty()) {
     try {
       const std::string uri = history::ServerUriOf(choice.server);
-      store_ = history::OpenHistory(
-          localHistory_, uri, [this](const std::string& message) { Notice(message); }, nullptr,
-          history::Sending::Later);
-      senderStore_ = std::make_shared<history::SyncedHistoryStore>(history::OpenSqliteHistory(localHistory_),
-                                                                   localHistory_, uri, nullptr,
-                                                                   history::Sending::Later);
+      const auto open = [&](history::SyncedHistoryStore::Notify notify) {
+        return std::make_shared<history::SyncedHistoryStore>(history::OpenSqliteHistory(localHistory_), localHistory_,
+                                                             uri, std::move(notify), history::Sending::Later);
+      };
+      store_ = open([this](const std::string& message) { Notice(message); });
+      senderStore_ = open(nullptr);
       timer_->start();
     } catch (const std::exception& error) {
       store_.reset();
@@ -102,8 +102,7 @@ void HistoryServerLink::Sent(const std::string& failure) {
   sender_ = nullptr;
   const std::string problem = failure.empty() ? senderStore_->Problem() : failure;
   // The window's reading does not wait for a server the send found silent.
-  if (auto* synced = dynamic_cast<history::SyncedHistoryStore*>(store_.get()))
-    synced->ServerState(senderStore_->Problem());
+  store_->ServerState(senderStore_->Problem());
   if (problem != lastProblem_) {
     lastProblem_ = problem;
     if (!problem.empty()) Notice(problem);
@@ -116,8 +115,7 @@ void HistoryServerLink::Sent(const std::string& failure) {
 }
 
 void HistoryServerLink::ShowWaiting() {
-  const auto* synced = dynamic_cast<const history::SyncedHistoryStore*>(store_.get());
-  const std::size_t waiting = synced ? synced->Waiting() : 0;
+  const std::size_t waiting = store_ ? store_->Waiting() : 0;
   waiting_->setText(QString::fromStdString(history::WaitingText(waiting)));
   waiting_->setVisible(waiting != 0);
 }

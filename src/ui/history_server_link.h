@@ -11,7 +11,7 @@
 #include <memory>
 #include <string>
 
-#include "history/history_store.h"
+#include "history/synced_history_store.h"
 
 class QAction;
 class QLabel;
@@ -19,10 +19,6 @@ class QMenu;
 class QStatusBar;
 class QThread;
 class QTimer;
-
-namespace kesta::history {
-class SyncedHistoryStore;
-}
 
 namespace kesta::ui {
 
@@ -70,7 +66,7 @@ class HistoryServerLink final : public QObject {
   // Waits for a send under way to end.
   void FinishSend();
 
-  std::shared_ptr<history::HistoryStore> store_;
+  std::shared_ptr<history::SyncedHistoryStore> store_;
   // The sending thread's own store on the same file, used by one send at a time: opened once
   // with the window's, so that its connection to the server is kept between sends.
   std::shared_ptr<history::SyncedHistoryStore> senderStore_;

@@ -258,16 +258,16 @@ void HistoryWindow::ShowEntry(const std::string& id, const std::string& label, c
   {
     const QSignalBlocker quietLabel(labelFilter), quietType(typeFilter), quietOperation(operationFilter),
         quietFrom(fromOn), quietTo(toOn), quietSearch(search);
-    Reload(true);  // the object may be new since the window was listed
     typeFilter->setCurrentIndex(0);
     operationFilter->setCurrentIndex(0);
     fromOn->setChecked(false);
     toOn->setChecked(false);
     search->setText(label.empty() ? Q(filePath) : QString());
-    const int object = labelFilter->findData(Q(label));
-    labelFilter->setCurrentIndex(object < 0 ? 0 : object);
+    // The object may be new since the objects were listed.
+    if (labelFilter->findData(Q(label)) < 0) labelFilter->addItem(Q(label), Q(label));
+    labelFilter->setCurrentIndex(labelFilter->findData(Q(label)));
   }
-  ApplyFilter();
+  ApplyFilter();  // one listing, with the filter as set
   const std::vector<history::Entry>& rows = browser_.Rows();
   for (std::size_t r = 0; r < rows.size(); ++r) {
     if (rows[r].id != id) continue;

@@ -17,6 +17,8 @@
 #include "support/temp_dir.h"
 #include "ui/form1.h"
 #include "ui/grid_view.h"
+#include "ui/port_menu.h"
+#include "ui/virtual_adapter_panel.h"
 
 namespace kesta::ui::testing {
 
@@ -51,6 +53,15 @@ class FormTest : public ::testing::Test {
   void EndRun() { form_.reset(); }
   // The program ends; the next Form() is the next start, with the same settings files.
   void Restart() { form_.reset(); }
+
+  // The window shown, the built-in virtual adapter chosen and its panel out of the way.
+  TForm1& ShownOnVirtualAdapter() {
+    TForm1& form = Form();
+    form.show();
+    form.Ports().VirtualItem()->trigger();
+    form.AdapterPanel().hide();
+    return form;
+  }
 
   // The window shown and active, so that focus moves as the user sees it.
   TForm1& ShownForm() {

@@ -69,14 +69,6 @@ class WindowOnServer : public FormTest {
     if (Server().Installed() && !Server().Running()) Server().Start();
   }
 
-  TForm1& ReadyForm() {
-    TForm1& form = Form();
-    form.show();
-    form.Ports().VirtualItem()->trigger();
-    form.AdapterPanel().hide();
-    return form;
-  }
-
   void ReadChip(const std::string& label, std::uint16_t code7) {
     QLineEdit* field = Form().History().LabelField();
     field->setText(QString::fromStdString(label));
@@ -104,7 +96,7 @@ class WindowOnServer : public FormTest {
 };
 
 TEST_F(WindowOnServer, AReadReachesTheServerAndWaitsWhileItIsStopped) {
-  TForm1& form = ReadyForm();
+  TForm1& form = ShownOnVirtualAdapter();
   ReadChip("Ленина 5/2", 0x1111);
   // Sent on the link's own thread right after the read.
   EXPECT_TRUE(QTest::qWaitFor([&] { return Server().Value(database, "SELECT count(*) FROM entries") == "1"; }, 10'000))
@@ -142,7 +134,7 @@ TEST_F(WindowOnServer, AReadReachesTheServerAndWaitsWhileItIsStopped) {
 }
 
 TEST_F(WindowOnServer, TheKeySearchInAllObjectsFindsOtherComputersEntriesOnTheServer) {
-  TForm1& form = ReadyForm();
+  TForm1& form = ShownOnVirtualAdapter();
   ReadChip("Ленина 5/2", 0x1111);
   OtherComputer()->Add(history::testing::ReadEntry("Садовая 1", {{57, kKey}}, "laptop-2"));
 

@@ -48,14 +48,6 @@ class History : public FormTest {
  protected:
   History() { historyFile = dir / "history.sqlite"; }
 
-  TForm1& ReadyForm() {
-    TForm1& form = Form();
-    form.show();
-    form.Ports().VirtualItem()->trigger();
-    form.AdapterPanel().hide();
-    return form;
-  }
-
   void SetObject(const QString& label) {
     QLineEdit* field = Form().History().LabelField();
     field->setText(label);
@@ -78,7 +70,7 @@ class History : public FormTest {
 };
 
 TEST_F(History, AReadIsListedWithItsObjectAndOpeningItRestoresItsData) {
-  TForm1& form = ReadyForm();
+  TForm1& form = ShownOnVirtualAdapter();
   SetObject(QString::fromUtf8("ул. Ленина 5, подъезд 2"));
   form.Adapter().Insert(Type0Chip(0x1234));
   form.Menu().N24c162->trigger();
@@ -114,7 +106,7 @@ TEST_F(History, AReadIsListedWithItsObjectAndOpeningItRestoresItsData) {
 }
 
 TEST_F(History, ExportWritesTheChipsBytesAsBinAndTheRecordAsKst) {
-  TForm1& form = ReadyForm();
+  TForm1& form = ShownOnVirtualAdapter();
   const sim::Chip chip = Type0Chip(0x2468);
   form.Adapter().Insert(chip);
   form.Menu().N24c162->trigger();
@@ -139,7 +131,7 @@ TEST_F(History, ExportWritesTheChipsBytesAsBinAndTheRecordAsKst) {
 }
 
 TEST_F(History, CompareWithTheChipListsWhatAWriteWouldChangeWithoutLoadingIt) {
-  TForm1& form = ReadyForm();
+  TForm1& form = ShownOnVirtualAdapter();
   form.Adapter().Insert(Type0Chip(0x1234));
   form.Menu().N24c162->trigger();
   EXPECT_TRUE(form.Menu().CompareWithChip->isEnabled());
@@ -163,7 +155,7 @@ TEST_F(History, CompareWithTheChipListsWhatAWriteWouldChangeWithoutLoadingIt) {
 }
 
 TEST_F(History, AnEntryComparesWithTheShownDataAndWithAnotherEntry) {
-  TForm1& form = ReadyForm();
+  TForm1& form = ShownOnVirtualAdapter();
   form.Adapter().Insert(Type0Chip(0x1111));
   form.Menu().N24c162->trigger();
   form.Adapter().Insert(Type0Chip(0x2222));
@@ -185,7 +177,7 @@ TEST_F(History, AnEntryComparesWithTheShownDataAndWithAnotherEntry) {
 }
 
 TEST_F(History, TheFilterAndTheSearchNarrowTheListAndAnEntryTakesAnObject) {
-  TForm1& form = ReadyForm();
+  TForm1& form = ShownOnVirtualAdapter();
   SetObject(QString::fromUtf8("Мира 1"));
   form.Adapter().Insert(Type0Chip(0x1111));
   form.Menu().N24c162->trigger();
@@ -227,7 +219,7 @@ TEST_F(History, TheFilterAndTheSearchNarrowTheListAndAnEntryTakesAnObject) {
 }
 
 TEST_F(History, ASavedFileRemembersItsObject) {
-  TForm1& form = ReadyForm();
+  TForm1& form = ShownOnVirtualAdapter();
   NewOfType(0);
   SetObject(QString::fromUtf8("Гагарина 7"));
   dialogs.files = {FileChoice{dir / "g7.kst", 1}};
@@ -246,7 +238,7 @@ TEST_F(History, ASavedFileRemembersItsObject) {
 }
 
 TEST_F(History, TheKeySearchInAllObjectsNamesEachObjectAndShowsItsEntryInTheHistory) {
-  TForm1& form = ReadyForm();
+  TForm1& form = ShownOnVirtualAdapter();
   // Two buildings read, each chip holding the key in apartment 99; the second one's key is taken
   // off later and its data saved: only the first building's latest data hold it then.
   SetObject(QString::fromUtf8("Ленина 5/2"));
@@ -312,7 +304,7 @@ TEST_F(History, TheKeySearchInAllObjectsNamesEachObjectAndShowsItsEntryInTheHist
 }
 
 TEST_F(History, TheBackupOptionIsOffAtFirstKeptBetweenRunsAndRecordsTheChipBeforeAWrite) {
-  TForm1& form = ReadyForm();
+  TForm1& form = ShownOnVirtualAdapter();
   QAction* option = form.Menu().BackupBeforeWrite;
   EXPECT_TRUE(option->isCheckable());
   EXPECT_FALSE(option->isChecked());
@@ -321,7 +313,7 @@ TEST_F(History, TheBackupOptionIsOffAtFirstKeptBetweenRunsAndRecordsTheChipBefor
   EXPECT_TRUE(form.Core().backupBeforeWrite);
 
   EndRun();
-  TForm1& again = ReadyForm();
+  TForm1& again = ShownOnVirtualAdapter();
   EXPECT_TRUE(again.Menu().BackupBeforeWrite->isChecked());
   EXPECT_TRUE(again.Core().backupBeforeWrite);
 
@@ -341,7 +333,7 @@ TEST_F(History, AHistoryThatCannotBeWrittenIsSaidInTheStatusBarAndTheReadStillWo
   // A plain file where the history's folder should be.
   kesta::testing::WriteBytes(dir / "blocked", {1, 2, 3});
   historyFile = dir / "blocked" / "history.sqlite";
-  TForm1& form = ReadyForm();
+  TForm1& form = ShownOnVirtualAdapter();
   EXPECT_TRUE(form.History().LastWarning().startsWith(QString::fromUtf8("История недоступна")))
       << form.History().LastWarning().toStdString();
   EXPECT_FALSE(form.Menu().History->isEnabled());
