@@ -113,6 +113,7 @@ int CommandRead(const std::vector<std::string>& words, std::ostream& err) {
   const std::string port = PortOf(args);
   FormatOf(FileArg(args.positional[0]));
 
+  RefuseOutputOntoHistory(args, FileArg(args.positional[0]));
   CheckOutputWritable(args.positional[0], *options.type);
 
   TempFolder images;

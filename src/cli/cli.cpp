@@ -78,6 +78,7 @@ int CommandNew(const std::vector<std::string>& words) {
   const auto type = args.Value("--type");
   if (!type) Fail(kUsage, "не указан тип домофона (--type)");
   FormatOf(FileArg(args.positional[0]));
+  RefuseOutputOntoHistory(args, FileArg(args.positional[0]));
   Document doc;
   doc.selection.type = ParseType(*type);
   NewDocument(doc);
@@ -92,6 +93,7 @@ int CommandConvert(const std::vector<std::string>& words, std::ostream& err) {
   const InputOptions options = ReadInputOptions(args);
   FormatOf(FileArg(args.positional[1]));
   RefuseOutputOntoInput(FileArg(args.positional[0]), FileArg(args.positional[1]));
+  RefuseOutputOntoHistory(args, FileArg(args.positional[1]));
   std::optional<Conversion> conversion;
   if (const auto target = args.Value("--to-type")) {
     conversion = ConversionTo(ParseType(*target));
@@ -109,6 +111,7 @@ int CommandReport(const std::vector<std::string>& words, std::ostream& err) {
   const Arguments args = Parse(words, optionTable, 1);
   const fs::path output = FileArg(args.Value("-o").value_or(std::string(kReportFileName)));
   RefuseOutputOntoInput(FileArg(args.positional[0]), output);
+  RefuseOutputOntoHistory(args, output);
   const Document doc = OpenInput(FileArg(args.positional[0]), ReadInputOptions(args), err);
   const std::string bytes = ReportFileBytes(doc.form, doc.selection.type, doc.db);
   if (auto problem =
@@ -124,6 +127,7 @@ int CommandFillCodes(const std::vector<std::string>& words, std::ostream& err) {
   const InputOptions options = ReadInputOptions(args);
   FormatOf(FileArg(args.positional[1]));
   RefuseOutputOntoInput(FileArg(args.positional[0]), FileArg(args.positional[1]));
+  RefuseOutputOntoHistory(args, FileArg(args.positional[1]));
   std::optional<std::uint64_t> seed;
   if (const auto text = args.Value("--seed")) {
     seed = ParseSeed(*text);

@@ -13,6 +13,7 @@
 #include "history/server_address.h"
 #include "history/sqlite_history_store.h"
 #include "history/synced_history_store.h"
+#include "document/utf8_path.h"
 #include "keydb/encodings.h"
 
 namespace kesta::cli {
@@ -35,14 +36,26 @@ SyncedHistoryStore::Notify ServerNotice(std::ostream& err) {
   };
 }
 
+enum class Access { Read, Write };
+
+// How the history of these arguments is opened: a file named with --history that is not the
+// usual one is only read by the verbs that read, and never set aside; the program's own folder
+// is kept private.
+HistoryOpenOptions OpenOptionsOf(const Arguments& args, const fs::path& path, Access access, std::ostream& err) {
+  HistoryOpenOptions options;
+  const bool usual = !ExplicitHistory(args) || IsDefaultHistory(path);
+  options.readOnly = access == Access::Read && !usual;
+  options.mayMoveAside = usual;
+  options.privateFolder = IsDefaultHistory(path) && path.parent_path().filename() == "kesta-px";
+  options.notice = [&err](const std::string& message) { err << "kesta-px-cli: " << message << "\n"; };
+  return options;
+}
+
 // The history for the history commands: one that cannot be opened ends the command.
-std::unique_ptr<HistoryStore> OpenStore(const Arguments& args, std::ostream& err) {
+std::unique_ptr<HistoryStore> OpenStore(const Arguments& args, std::ostream& err, Access access = Access::Read) {
   const fs::path path = HistoryPath(ExplicitHistory(args));
   try {
-    fs::path aside;
-    auto store = OpenHistory(path, ServerUriFromEnvironment(), ServerNotice(err), &aside);
-    if (!aside.empty()) err << "Файл истории был повреждён: он переименован в " << aside.string() << ", начат новый\n";
-    return store;
+    return OpenHistory(path, ServerUriFromEnvironment(), ServerNotice(err), OpenOptionsOf(args, path, access, err));
   } catch (const HistoryError& error) {
     Fail(kFileProblem, std::string("история недоступна: ") + error.what());
   }
@@ -59,7 +72,61 @@ auto Guarded(F&& call) {
   }
 }
 
-std::string JsonText(const std::string& text) {
+// The length of the valid UTF-8 sequence at `at`, or 0 when the bytes there are not one.
+std::size_t Utf8Length(const std::string& text, std::size_t at) {
+  const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
+  const unsigned char first = byte(at);
+  if (first < 0x80) return 1;
+  std::size_t length = 0;
+  std::uint32_t code = 0, least = 0;
+  if ((first & 0xE0) == 0xC0) length = 2, code = first & 0x1F, least = 0x80;
+  else if ((first & 0xF0) == 0xE0) length = 3, code = first & 0x0F, least = 0x800;
+  else if ((first & 0xF8) == 0xF0) length = 4, code = first & 0x07, least = 0x10000;
+  else return 0;
+  if (at + length > text.size()) return 0;
+  for (std::size_t i = 1; i < length; ++i) {
+    if ((byte(at + i) & 0xC0) != 0x80) return 0;
+    code = (code << 6) | (byte(at + i) & 0x3F);
+  }
+  if (code < least || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) return 0;
+  return length;
+}
+
+// `text` as valid UTF-8: every byte that is not part of a character becomes U+FFFD.
+std::string ValidUtf8(const std::string& text) {
+  std::string out;
+  for (std::size_t at = 0; at < text.size();) {
+    const std::size_t length = Utf8Length(text, at);
+    if (length == 0) {
+      out += "\xEF\xBF\xBD";
+      ++at;
+    } else {
+      out.append(text, at, length);
+      at += length;
+    }
+  }
+  return out;
+}
+
+// A label or path for the terminal: control characters (escape sequences among them) shown as
+// \xNN, never sent to it.
+std::string Shown(const std::string& text) {
+  std::string out;
+  for (const char c : ValidUtf8(text)) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte < 0x20 || byte == 0x7F) {
+      char escaped[8];
+      std::snprintf(escaped, sizeof escaped, "\\x%02X", byte);
+      out += escaped;
+    } else {
+      out += c;
+    }
+  }
+  return out;
+}
+
+std::string JsonText(const std::string& raw) {
+  const std::string text = ValidUtf8(raw);
   std::string out = "\"";
   for (char c : text) {
     switch (c) {
@@ -76,9 +143,9 @@ std::string JsonText(const std::string& text) {
         out += "\\t";
         break;
       default:
-        if (static_cast<unsigned char>(c) < 0x20) {
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) {
           char escaped[8];
-          std::snprintf(escaped, sizeof escaped, "\\u%04x", c);
+          std::snprintf(escaped, sizeof escaped, "\\u%04x", static_cast<unsigned>(static_cast<unsigned char>(c)));
           out += escaped;
         } else {
           out += c;
@@ -134,8 +201,8 @@ int HistoryList(const Arguments& args, std::ostream& out, std::ostream& err) {
   for (const Entry& e : entries) {
     out << e.id.substr(0, 12) << "  " << LocalTimeText(e.timeUtcMs) << "  " << OperationText(e.operation) << "  "
         << ChipText(e) << "  " << TypeText(e) << "  " << ResultText(e) << "  "
-        << (e.label.empty() ? "(без метки)" : e.label);
-    if (!e.filePath.empty()) out << "  " << e.filePath;
+        << (e.label.empty() ? "(без метки)" : Shown(e.label));
+    if (!e.filePath.empty()) out << "  " << Shown(e.filePath);
     out << "\n";
   }
   return kDone;
@@ -148,13 +215,13 @@ int HistoryShow(const Arguments& args, std::ostream& out, std::ostream& err) {
       << "Время: " << LocalTimeText(e.timeUtcMs) << " (UTC " << UtcTimeText(e.timeUtcMs) << ")\n"
       << "Операция: " << OperationText(e.operation) << "\n"
       << "Результат: " << ResultText(e) << "\n"
-      << "Метка: " << e.label << "\n"
+      << "Метка: " << Shown(e.label) << "\n"
       << "Микросхема: " << ChipText(e) << "\n"
       << "Тип домофона: " << TypeText(e) << "\n";
-  if (!e.filePath.empty()) out << "Файл: " << e.filePath << "\n";
-  if (!e.port.empty()) out << "Порт: " << e.port << "\n";
-  if (!e.message.empty()) out << "Сообщение: " << e.message << "\n";
-  out << "Компьютер: " << e.computer << ", пользователь: " << e.user << "\n"
+  if (!e.filePath.empty()) out << "Файл: " << Shown(e.filePath) << "\n";
+  if (!e.port.empty()) out << "Порт: " << Shown(e.port) << "\n";
+  if (!e.message.empty()) out << "Сообщение: " << Shown(e.message) << "\n";
+  out << "Компьютер: " << Shown(e.computer) << ", пользователь: " << Shown(e.user) << "\n"
       << "Образ: " << e.image.size() << " байт\n"
       << "Данные: " << (e.record ? "есть (" + std::to_string(kRecordSize) + " байт)" : std::string("нет")) << "\n";
   if (e.record && e.type) {
@@ -175,6 +242,7 @@ Document DocumentOf(const Entry& e) {
 
 int HistoryExport(const Arguments& args, std::ostream& err) {
   const fs::path output = args.positional[2];
+  RefuseOutputOntoHistory(args, output);
   const FileFormat format = FormatOf(output);
   const auto store = OpenStore(args, err);
   const Entry e = Guarded([&] { return store->Get(args.positional[1]); });
@@ -227,7 +295,11 @@ int HistoryDiff(const Arguments& args, std::ostream& out, std::ostream& err) {
   } else {
     before = Deserialize(RecordOf(first));
     const std::string& other = args.positional[2];
-    if (FormatOfName(other) && fs::exists(other)) {
+    std::error_code missing;
+    const bool isFile = FormatOfName(other) && fs::exists(fs::path(other), missing);
+    if (FormatOfName(other) && missing && missing != std::errc::no_such_file_or_directory)
+      Fail(kFileProblem, "файл недоступен: " + Shown(other) + " (" + missing.message() + ")");
+    if (isFile) {
       InputOptions options;
       options.type = type;
       options.ds1995 = ds1995;
@@ -252,7 +324,7 @@ int HistoryDiff(const Arguments& args, std::ostream& out, std::ostream& err) {
 }
 
 int HistoryLabel(const Arguments& args, std::ostream& err) {
-  const auto store = OpenStore(args, err);
+  const auto store = OpenStore(args, err, Access::Write);
   Guarded([&] {
     store->SetLabel(args.positional[1], args.positional[2]);
     return 0;
@@ -277,7 +349,7 @@ int HistoryFindKey(const Arguments& args, std::ostream& out, std::ostream& err) 
   const auto store = OpenStore(args, err);
   const std::vector<KeyPlace> places = Guarded([&] { return store->FindKey(key); });
   for (const KeyPlace& p : places) {
-    out << (p.label.empty() ? (p.filePath.empty() ? std::string("(без метки)") : p.filePath) : p.label) << "\t"
+    out << (p.label.empty() ? (p.filePath.empty() ? std::string("(без метки)") : Shown(p.filePath)) : Shown(p.label)) << "\t"
         << p.entryId.substr(0, 12) << "\t" << LocalTimeText(p.timeUtcMs) << "\t"
         << PlaceText(p.where, p.apartment, p.keyNumber) << "\n";
   }
@@ -301,15 +373,28 @@ std::unique_ptr<Recorder> OpenRecorder(const Arguments& args, std::ostream& err)
   std::shared_ptr<HistoryStore> store;
   std::string reason;
   try {
-    fs::path aside;
-    store = OpenHistory(HistoryPath(ExplicitHistory(args)), ServerUriFromEnvironment(), ServerNotice(err), &aside);
-    if (!aside.empty()) err << "Файл истории был повреждён: он переименован в " << aside.string() << ", начат новый\n";
+    const fs::path path = HistoryPath(ExplicitHistory(args));
+    store = OpenHistory(path, ServerUriFromEnvironment(), ServerNotice(err), OpenOptionsOf(args, path, Access::Write, err));
   } catch (const std::exception& error) {
     reason = error.what();
   }
   auto recorder = std::make_unique<Recorder>(std::move(store), std::move(warn), reason);
   if (const auto label = args.Value(kLabelOption)) recorder->setLabel(*label);
   return recorder;
+}
+
+void RefuseOutputOntoHistory(const Arguments& args, const fs::path& output) {
+  const fs::path history = HistoryPath(ExplicitHistory(args));
+  if (history.empty()) return;
+  for (const char* suffix : {"", "-wal", "-shm", "-journal", ".lock"}) {
+    fs::path companion = history;
+    companion += suffix;
+    std::error_code ec;
+    const bool same = output == companion || fs::equivalent(output, companion, ec) ||
+                      (fs::weakly_canonical(output, ec) == fs::weakly_canonical(companion, ec) && !ec);
+    if (same)
+      Fail(kUsage, "выходной файл совпадает с файлом истории: " + Utf8OfPath(output) + " (история не изменена)");
+  }
 }
 
 int CommandHistory(const std::vector<std::string>& words, std::ostream& out, std::ostream& err) {

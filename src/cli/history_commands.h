@@ -2,6 +2,7 @@
 // The tool's history: `history list|show|export|diff|label|find-key`, and the recorder the chip
 // commands record through.
 
+#include <filesystem>
 #include <iosfwd>
 #include <memory>
 #include <string>
@@ -20,6 +21,10 @@ inline constexpr const char* kLabelOption = "--label";
 // command to record into. Never fails: a history that cannot be opened gives a warning on `err`
 // and every entry is then a warning, once.
 std::unique_ptr<history::Recorder> OpenRecorder(const Arguments& args, std::ostream& err);
+
+// Ends the command (usage error) when `output` is the history file, or one of its companions:
+// writing there would destroy the history.
+void RefuseOutputOntoHistory(const Arguments& args, const std::filesystem::path& output);
 
 int CommandHistory(const std::vector<std::string>& words, std::ostream& out, std::ostream& err);
 

@@ -2,6 +2,12 @@
 
 #include <zlib.h>
 
+#include "chips/chip_kind.h"
+#include "keydb/key_database.h"
+
+static_assert(kesta::history::kLargestImageSize >= kesta::kRecordSize);
+static_assert(kesta::history::kLargestImageSize >= kesta::ChipSize(kesta::ChipKind::DS1996));
+
 namespace kesta::history {
 
 std::vector<std::uint8_t> CompressBlob(std::span<const std::uint8_t> bytes) {
@@ -14,6 +20,7 @@ std::vector<std::uint8_t> CompressBlob(std::span<const std::uint8_t> bytes) {
 }
 
 std::optional<std::vector<std::uint8_t>> DecompressBlob(std::span<const std::uint8_t> blob, std::size_t size) {
+  if (size > kLargestImageSize) return std::nullopt;
   std::vector<std::uint8_t> out(size);
   if (size == 0) return out;
   uLongf length = static_cast<uLongf>(size);

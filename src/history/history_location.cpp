@@ -35,8 +35,18 @@ fs::path HistoryPath(const std::optional<fs::path>& explicitPath) {
     folder = fs::path(home) / ".local" / "share";
   } else if (const char* appData = std::getenv("APPDATA"); appData && *appData) {
     folder = appData;
+  } else {
+    return {};  // no place of the user's: never the current folder
   }
   return folder / "kesta-px" / "history.sqlite";
+}
+
+bool IsDefaultHistory(const fs::path& path) {
+  const fs::path usual = HistoryPath();
+  if (usual.empty()) return false;
+  if (path == usual) return true;
+  std::error_code ec;
+  return fs::equivalent(path, usual, ec);
 }
 
 }  // namespace kesta::history

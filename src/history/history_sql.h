@@ -67,10 +67,19 @@ CREATE TABLE label_changes (
   "seq, id, time_utc_ms, operation, chip, intercom_type, file_path, port, outcome, block, " \
   "message, label, computer, user_name, image_size, has_record"
 
+// Step 2 of both schemas: the text an entry is searched by, folded by the program
+// (history/search_fold.h), which fills it for the entries already there.
+inline constexpr std::string_view kAddSearchText =
+    "ALTER TABLE entries ADD COLUMN search_text TEXT NOT NULL DEFAULT ''";
+
+// The newest schema version either store may find and still read; anything else (negative, zero,
+// not a number, beyond this) is a history of a newer program, or not a history of ours.
+inline constexpr int kLargestKnownSchema = 1000;
+
 inline constexpr std::string_view kInsertEntry =
     "INSERT INTO entries (id, time_utc_ms, operation, chip, intercom_type, file_path, port, outcome, block, "
-    "message, label, computer, user_name, image_size, has_record) "
-    "VALUES ($1, $2, $3, $4, $5, $6, $7, $8, $9, $10, $11, $12, $13, $14, $15)";
+    "message, label, computer, user_name, image_size, has_record, search_text) "
+    "VALUES ($1, $2, $3, $4, $5, $6, $7, $8, $9, $10, $11, $12, $13, $14, $15, $16)";
 
 inline constexpr std::string_view kInsertContent =
     "INSERT INTO entry_content (entry_seq, image, record) VALUES ($1, $2, $3)";
@@ -81,7 +90,8 @@ inline constexpr std::string_view kInsertKey =
 inline constexpr std::string_view kSelectEntryContent =
     "SELECT image, record FROM entry_content WHERE entry_seq = $1";
 
-inline constexpr std::string_view kSetLabel = "UPDATE entries SET label = $1 WHERE seq = $2";
+// The label and the search text it is part of.
+inline constexpr std::string_view kSetLabel = "UPDATE entries SET label = $1, search_text = $2 WHERE seq = $3";
 inline constexpr std::string_view kLogLabel =
     "INSERT INTO label_changes (entry_id, time_utc_ms, label, computer, user_name) VALUES ($1, $2, $3, $4, $5)";
 

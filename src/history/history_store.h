@@ -100,15 +100,25 @@ struct KeyPlace {
   std::string where;
 };
 
+// One change of an entry's label, as `label_changes` keeps it, waiting to be sent or on a server.
+struct LabelChange {
+  std::string entryId;
+  std::int64_t timeUtcMs = 0;
+  std::string label;
+  std::string computer;
+  std::string user;
+};
+
 // Why the history could not be used. The chip and file commands never fail because of it:
 // they show `what()` as a warning and go on.
 class HistoryError : public std::runtime_error {
  public:
   enum class Kind {
-    NewerSchema,   // written by a newer program: refused, left untouched
+    NewerSchema,   // written by a newer program (or a schema version no program wrote): refused, left untouched
+    NotHistory,    // a file of something else (text, another program's database): refused, left untouched
     ReadOnly,      // the file or its folder cannot be written
     Busy,          // locked by another program for too long
-    Damaged,       // not a history file, or damaged (already moved aside when opening)
+    Damaged,       // damaged, and could not be set aside (another program has it open)
     NotFound,      // no entry with that id
     Ambiguous,     // an id prefix that more than one entry shares
     Io,            // anything else the store reported

@@ -20,8 +20,10 @@ std::unique_ptr<HistoryStore> OpenSqliteHistory(const std::filesystem::path&, st
   Unavailable();
 }
 
+std::unique_ptr<LocalHistory> OpenLocalHistory(const std::filesystem::path&, HistoryOpenOptions) { Unavailable(); }
+
 std::unique_ptr<HistoryStore> OpenHistory(const std::filesystem::path&, const std::optional<std::string>&,
-                                          SyncedHistoryStore::Notify, std::filesystem::path*, Sending) {
+                                          SyncedHistoryStore::Notify, HistoryOpenOptions, Sending) {
   Unavailable();
 }
 

@@ -1,10 +1,11 @@
 #include "history/list_query.h"
 
 #include "history/history_sql.h"
+#include "history/search_fold.h"
 
 namespace kesta::history {
 
-ListQuery ListQueryOf(const ListFilter& filter) {
+ListQuery ListQueryOf(const ListFilter& filter, std::string_view searchText) {
   ListQuery q;
   q.sql = "SELECT " KESTA_HISTORY_LIST_COLUMNS " FROM entries WHERE 1 = 1";
   const auto add = [&q](std::variant<std::string, std::int64_t> value) {
@@ -17,15 +18,14 @@ ListQuery ListQueryOf(const ListFilter& filter) {
   if (filter.fromUtcMs) q.sql += " AND time_utc_ms >= " + add(*filter.fromUtcMs);
   if (filter.toUtcMs) q.sql += " AND time_utc_ms < " + add(*filter.toUtcMs);
   if (!filter.search.empty()) {
-    // A part of the text: LIKE with its own wildcards escaped.
+    // A part of the text, in any case: LIKE over the folded text, its own wildcards escaped.
     std::string pattern = "%";
-    for (const char c : filter.search) {
+    for (const char c : FoldForSearch(filter.search)) {
       if (c == '%' || c == '_' || c == '\\') pattern += '\\';
       pattern += c;
     }
     const std::string p = add(pattern + "%");
-    q.sql += " AND (label LIKE " + p + " ESCAPE '\\' OR file_path LIKE " + p + " ESCAPE '\\' OR port LIKE " + p +
-             " ESCAPE '\\' OR message LIKE " + p + " ESCAPE '\\')";
+    q.sql += " AND " + std::string(searchText) + " LIKE " + p + " ESCAPE '\\'";
   }
   q.sql += " ORDER BY time_utc_ms DESC, seq DESC";
   if (filter.limit != 0) q.sql += " LIMIT " + std::to_string(filter.limit);

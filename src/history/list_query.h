@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <variant>
 #include <vector>
 
@@ -16,6 +17,8 @@ struct ListQuery {
   std::vector<std::variant<std::string, std::int64_t>> parameters;  // $1, $2 ... in order
 };
 
-ListQuery ListQueryOf(const ListFilter& filter);
+// `searchText`: the expression of an entry's folded search text (its `search_text` column, or
+// a function of its fields where an older file has no such column).
+ListQuery ListQueryOf(const ListFilter& filter, std::string_view searchText = "search_text");
 
 }  // namespace kesta::history

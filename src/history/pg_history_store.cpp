@@ -3,6 +3,7 @@
 #include <libpq-fe.h>
 
 #include <algorithm>
+#include <charconv>
 #include <array>
 #include <cctype>
 #include <optional>
@@ -15,6 +16,7 @@
 #include "history/listed_entry.h"
 #include "history/key_index.h"
 #include "history/list_query.h"
+#include "history/search_fold.h"
 #include "history/server_address.h"
 
 namespace kesta::history {
@@ -53,7 +55,34 @@ std::string ServerSchemaStep1() {
   return Replace(Replace(std::string(sql::kCreateSchema), "$SEQ", "BIGSERIAL PRIMARY KEY"), "$BLOB", "BYTEA") +
          std::string(kServerExtras);
 }
-const std::array<std::string (*)(), kServerSchemaVersion> kServerSteps = {ServerSchemaStep1};
+// The folded search text (filled for the entries there by the program, see FillSearchText); a
+// label change carries its label folded, which the trigger puts in front of the entry's text.
+std::string ServerSchemaStep2() {
+  return std::string(sql::kAddSearchText) + R"sql(;
+ALTER TABLE label_changes ADD COLUMN label_folded TEXT NOT NULL DEFAULT '';
+CREATE OR REPLACE FUNCTION kesta_apply_label_change() RETURNS trigger
+LANGUAGE plpgsql SECURITY DEFINER SET search_path FROM CURRENT AS $body$
+BEGIN
+  UPDATE entries SET label = NEW.label,
+    search_text = NEW.label_folded || CASE WHEN strpos(search_text, chr(31)) > 0
+                                           THEN substr(search_text, strpos(search_text, chr(31))) ELSE '' END
+  WHERE id = NEW.entry_id AND NOT EXISTS (
+    SELECT 1 FROM label_changes c WHERE c.entry_id = NEW.entry_id AND c.time_utc_ms > NEW.time_utc_ms);
+  RETURN NULL;
+END
+$body$;
+)sql";
+}
+const std::array<std::string (*)(), kServerSchemaVersion> kServerSteps = {ServerSchemaStep1, ServerSchemaStep2};
+
+// A schema version as `meta` keeps it: digits only, from 1 to the largest any program may write.
+std::optional<int> ParseServerVersion(const std::string& text) {
+  if (text.empty() || text.size() > 9 || !std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; }))
+    return std::nullopt;
+  const int version = std::stoi(text);
+  if (version < 1 || version > sql::kLargestKnownSchema) return std::nullopt;
+  return version;
+}
 
 // Any number of programs may start against an empty database at once: one creates the schema.
 constexpr std::string_view kSchemaLock = "SELECT pg_advisory_xact_lock(7405202615)";
@@ -142,7 +171,14 @@ class Row {
   std::string Text(int column) const {
     return std::string(PQgetvalue(r_, row_, column), static_cast<std::size_t>(PQgetlength(r_, row_, column)));
   }
-  std::int64_t Int(int column) const { return IsNull(column) ? 0 : std::stoll(Text(column)); }
+  // A number the server sent; one that is not (a damaged row) reads as -1, which no size passes.
+  std::int64_t Int(int column) const {
+    if (IsNull(column)) return 0;
+    const std::string text = Text(column);
+    std::int64_t value = -1;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    return error == std::errc() && end == text.data() + text.size() ? value : -1;
+  }
   std::span<const std::uint8_t> Bytes(int column) const {
     return {reinterpret_cast<const std::uint8_t*>(PQgetvalue(r_, row_, column)),
             static_cast<std::size_t>(PQgetlength(r_, row_, column))};
@@ -166,24 +202,39 @@ class PgStore final : public PgHistoryStore {
       int version = 0;
       if (Query("SELECT to_regclass('meta') IS NOT NULL").Text(0) == "t") {
         const Result r = Run("SELECT value FROM meta WHERE name = 'schema_version'", {});
-        if (PQntuples(r.get()) == 1) version = std::stoi(Row(r.get(), 0).Text(0));
-      }
-      if (version > kServerSchemaVersion) {
-        Exec("ROLLBACK");
-        throw HistoryError(Kind::NewerSchema, "история на сервере " + display_ +
-                                                  " создана более новой версией программы (схема " +
-                                                  std::to_string(version) + ", эта версия знает " +
-                                                  std::to_string(kServerSchemaVersion) + "): она не изменена");
+        const std::string text = PQntuples(r.get()) == 1 ? Row(r.get(), 0).Text(0) : std::string("(нет)");
+        const std::optional<int> parsed = ParseServerVersion(text);
+        if (!parsed || *parsed > kServerSchemaVersion) {
+          Exec("ROLLBACK");
+          std::string shown;
+          for (const char c : text.substr(0, 40)) shown += static_cast<unsigned char>(c) < 0x20 ? '?' : c;
+          throw HistoryError(Kind::NewerSchema, "история на сервере " + display_ +
+                                                    " создана более новой версией программы или другой программой "
+                                                    "(схема \"" + shown + "\", эта версия знает " +
+                                                    std::to_string(kServerSchemaVersion) + "): она не изменена");
+        }
+        version = *parsed;
       }
       if (version == kServerSchemaVersion) {
         Exec("COMMIT");
         return;
       }
       Exec(kServerSteps[static_cast<std::size_t>(version)]());
+      if (version == 1) FillSearchText();
       Run("INSERT INTO meta (name, value) VALUES ('schema_version', $1) "
           "ON CONFLICT (name) DO UPDATE SET value = EXCLUDED.value",
           Parameters().Text(std::to_string(version + 1)));
       Exec("COMMIT");
+    }
+  }
+
+  // The search text of the entries a server had before it kept one.
+  void FillSearchText() {
+    const Result r = Run("SELECT seq, label, file_path, port, message FROM entries", {});
+    for (int i = 0; i < PQntuples(r.get()); ++i) {
+      const Row row(r.get(), i);
+      Run("UPDATE entries SET search_text = $1 WHERE seq = $2",
+          Parameters().Text(SearchTextOf(row.Text(1), row.Text(2), row.Text(3), row.Text(4))).Text(row.Text(0)));
     }
   }
 
@@ -217,6 +268,7 @@ class PgStore final : public PgHistoryStore {
     p.Text(entry.filePath).Text(entry.port).Text(std::string(OutcomeText(entry.outcome))).Optional(entry.block);
     p.Text(entry.message).Text(entry.label).Text(entry.computer).Text(entry.user);
     p.Int(static_cast<std::int64_t>(entry.image.size())).Int(entry.record ? 1 : 0);
+    p.Text(SearchTextOf(entry.label, entry.filePath, entry.port, entry.message));
 
     // The entry, its content and its keys are one transaction: a reader sees all or nothing.
     Transaction transaction(*this);
@@ -251,9 +303,15 @@ class PgStore final : public PgHistoryStore {
   }
 
   void InsertLabelChange(const LabelChange& change) override {
-    Run(std::string(sql::kLogLabel) + " ON CONFLICT DO NOTHING",
-        Parameters().Text(change.entryId).Int(change.timeUtcMs).Text(change.label).Text(change.computer).Text(
-            change.user));
+    Run("INSERT INTO label_changes (entry_id, time_utc_ms, label, computer, user_name, label_folded) "
+        "VALUES ($1, $2, $3, $4, $5, $6) ON CONFLICT DO NOTHING",
+        Parameters()
+            .Text(change.entryId)
+            .Int(change.timeUtcMs)
+            .Text(change.label)
+            .Text(change.computer)
+            .Text(change.user)
+            .Text(FoldForSearch(change.label)));
   }
 
   bool Connected() const override { return PQstatus(conn_) == CONNECTION_OK; }
@@ -278,7 +336,7 @@ class PgStore final : public PgHistoryStore {
     const Result r = Run(sql::kSelectEntryContent, Parameters().Text(seq), true);
     if (PQntuples(r.get()) != 1) throw HistoryError(Kind::NotFound, "нет записи " + std::string(idOrPrefix));
     const Row row(r.get(), 0);
-    const auto image = DecompressBlob(row.Bytes(0), entry.imageSize);
+    const auto image = entry.imageSize > kLargestImageSize ? std::nullopt : DecompressBlob(row.Bytes(0), entry.imageSize);
     if (!image) throw HistoryError(Kind::Damaged, "образ записи " + entry.id + " на сервере повреждён");
     entry.image = *image;
     if (entry.hasRecord) {

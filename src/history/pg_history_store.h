@@ -14,19 +14,10 @@ namespace kesta::history {
 
 // The server's own schema version: the shared tables plus the server's label-change trigger and
 // indexes.
-inline constexpr int kServerSchemaVersion = 1;
+inline constexpr int kServerSchemaVersion = 2;
 
 // How long a connection attempt may take before the server counts as unreachable.
 inline constexpr int kServerConnectTimeoutSeconds = 4;
-
-// One change of an entry's label, as `label_changes` keeps it.
-struct LabelChange {
-  std::string entryId;
-  std::int64_t timeUtcMs = 0;
-  std::string label;
-  std::string computer;
-  std::string user;
-};
 
 class PgHistoryStore : public HistoryStore {
  public:

@@ -2,34 +2,37 @@
 
 #include <sqlite3.h>
 
-#include <chrono>
-#include <thread>
-
 #include <algorithm>
 #include <array>
-#include <cctype>
-#include <cstdlib>
 #include <cstring>
-#include <ctime>
-#include <fstream>
 #include <system_error>
+
+#ifndef _WIN32
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
 
 #include "history/blob_codec.h"
 #include "history/entry_identity.h"
+#include "history/history_lock.h"
 #include "history/history_sql.h"
+#include "history/key_index.h"
 #include "history/list_query.h"
 #include "history/listed_entry.h"
-#include "history/key_index.h"
+#include "history/search_fold.h"
 #include "history/server_address.h"
+#include "history/sqlite_db.h"
 
 namespace kesta::history {
 namespace {
 
 namespace fs = std::filesystem;
 using Kind = HistoryError::Kind;
+using Mode = SqliteConnection::Mode;
 
-// How long a writer waits for another program's transaction before giving up.
-constexpr int kBusyTimeoutMs = 5000;
+// The search text of an entry an older file has no column for, and of the entries a step fills.
+constexpr const char* kSearchTextOfRow = "kesta_search_text(label, file_path, port, message)";
 
 std::string Replace(std::string text, std::string_view from, std::string_view to) {
   for (std::size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
@@ -37,282 +40,439 @@ std::string Replace(std::string text, std::string_view from, std::string_view to
   return text;
 }
 
-Kind KindOf(int code) {
-  switch (code & 0xFF) {
-    case SQLITE_READONLY:
-    case SQLITE_PERM:
-    case SQLITE_CANTOPEN:
-      return Kind::ReadOnly;
-    case SQLITE_BUSY:
-    case SQLITE_LOCKED:
-      return Kind::Busy;
-    case SQLITE_CORRUPT:
-    case SQLITE_NOTADB:
-      return Kind::Damaged;
-    default:
-      return Kind::Io;
-  }
+std::string TextArg(sqlite3_value* value) {
+  const auto* text = reinterpret_cast<const char*>(sqlite3_value_text(value));
+  return text ? std::string(text, static_cast<std::size_t>(sqlite3_value_bytes(value))) : std::string();
 }
 
-std::string ReasonOf(int code) {
-  switch (KindOf(code)) {
-    case Kind::ReadOnly:
-      return "файл истории недоступен для записи";
-    case Kind::Busy:
-      return "файл истории занят другой программой";
-    case Kind::Damaged:
-      return "файл истории повреждён";
-    default:
-      break;
-  }
-  if ((code & 0xFF) == SQLITE_FULL) return "нет места на диске";
-  return sqlite3_errstr(code);
+// kesta_search_text(label, file_path, port, message): the folded text the program searches.
+void SearchTextFunction(sqlite3_context* context, int, sqlite3_value** args) {
+  const std::string text = SearchTextOf(TextArg(args[0]), TextArg(args[1]), TextArg(args[2]), TextArg(args[3]));
+  sqlite3_result_text(context, text.data(), static_cast<int>(text.size()), SQLITE_TRANSIENT);
 }
 
-[[noreturn]] void Throw(int code, const fs::path& path) {
-  throw HistoryError(KindOf(code), ReasonOf(code) + " (" + path.string() + ")");
+void Prepare(const SqliteConnection& db) {
+  sqlite3_create_function(db.get(), "kesta_search_text", 4, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr,
+                          SearchTextFunction, nullptr, nullptr);
+  // Room for the listed table of a large history (about 15 MB at 100,000 entries), so that the
+  // history window's second and later listings are read from memory; filled only as used.
+  db.TryExec("PRAGMA cache_size = -32768");
 }
 
-class Statement {
- public:
-  Statement(sqlite3* db, std::string_view sql, const fs::path& path) : path_(path) {
-    const int rc = sqlite3_prepare_v2(db, sql.data(), static_cast<int>(sql.size()), &stmt_, nullptr);
-    if (rc != SQLITE_OK) Throw(rc, path_);
-  }
-  ~Statement() { sqlite3_finalize(stmt_); }
-  Statement(const Statement&) = delete;
-  Statement& operator=(const Statement&) = delete;
+// Step N takes the schema from version N to N + 1; the first creates the tables of an empty file.
+std::string CreateSchemaSql() {
+  return Replace(Replace(std::string(sql::kCreateSchema), "$SEQ", "INTEGER PRIMARY KEY"), "$BLOB", "BLOB");
+}
+// The search text; the queue of what waits for the server, which earlier programs kept outside
+// the versions (hence IF NOT EXISTS).
+std::string SearchAndQueueSql() {
+  return std::string(sql::kAddSearchText) + ";\nUPDATE entries SET search_text = " + kSearchTextOfRow +
+         ";\n"
+         "CREATE TABLE IF NOT EXISTS unsent_entries (entry_id TEXT PRIMARY KEY, time_utc_ms INTEGER NOT NULL, "
+         "queued_utc_ms INTEGER NOT NULL);\n"
+         "CREATE TABLE IF NOT EXISTS unsent_labels (seq INTEGER PRIMARY KEY, entry_id TEXT NOT NULL, "
+         "time_utc_ms INTEGER NOT NULL, label TEXT NOT NULL, computer TEXT NOT NULL, user_name TEXT NOT NULL);\n";
+}
+const std::array<std::string (*)(), kHistorySchemaVersion> kMigrations = {CreateSchemaSql, SearchAndQueueSql};
 
-  void Bind(int index, std::string_view text) {
-    Check(sqlite3_bind_text(stmt_, index, text.data(), static_cast<int>(text.size()), SQLITE_TRANSIENT));
-  }
-  void Bind(int index, std::int64_t value) { Check(sqlite3_bind_int64(stmt_, index, value)); }
-  void BindBlob(int index, std::span<const std::uint8_t> bytes) {
-    Check(sqlite3_bind_blob(stmt_, index, bytes.data(), static_cast<int>(bytes.size()), SQLITE_TRANSIENT));
-  }
-  void BindNull(int index) { Check(sqlite3_bind_null(stmt_, index)); }
-  template <typename T>
-  void BindOptional(int index, const std::optional<T>& value) {
-    if (value)
-      Bind(index, static_cast<std::int64_t>(*value));
-    else
-      BindNull(index);
-  }
+// A schema version as `meta` keeps it: digits only, 1 up to the largest any program may write.
+std::optional<int> ParseVersion(const std::string& text) {
+  if (text.empty() || text.size() > 9 || !std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; }))
+    return std::nullopt;
+  const int version = std::stoi(text);
+  if (version < 1 || version > sql::kLargestKnownSchema) return std::nullopt;
+  return version;
+}
 
-  // True while a row is there.
-  bool Step() {
-    const int rc = sqlite3_step(stmt_);
-    if (rc == SQLITE_ROW) return true;
-    if (rc == SQLITE_DONE) return false;
-    Throw(rc, path_);
-  }
-  void Reset() {
-    sqlite3_reset(stmt_);
-    sqlite3_clear_bindings(stmt_);
-  }
-
-  bool IsNull(int column) const { return sqlite3_column_type(stmt_, column) == SQLITE_NULL; }
-  std::int64_t Int(int column) const { return sqlite3_column_int64(stmt_, column); }
-  std::string Text(int column) const {
-    const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt_, column));
-    return text ? std::string(text, static_cast<std::size_t>(sqlite3_column_bytes(stmt_, column))) : std::string();
-  }
-  std::span<const std::uint8_t> Blob(int column) const {
-    const auto* data = static_cast<const std::uint8_t*>(sqlite3_column_blob(stmt_, column));
-    return {data, static_cast<std::size_t>(sqlite3_column_bytes(stmt_, column))};
-  }
-
- private:
-  void Check(int rc) {
-    if (rc != SQLITE_OK) Throw(rc, path_);
-  }
-  sqlite3_stmt* stmt_ = nullptr;
-  const fs::path& path_;
+// What a file at the history's place is.
+struct Found {
+  enum class What { Empty, History, Foreign, NewerOrForeignVersion, Damaged } what = What::Empty;
+  int version = 0;
+  std::string versionText;
 };
 
-class SqliteHistoryStore final : public HistoryStore {
+// Reads the schema and the version, then lets SQLite check every page it can cheaply: a file is
+// damaged only when SQLite says so, never on a guess from its size.
+Found Inspect(const SqliteConnection& db, bool checkPages) {
+  Found found;
+  try {
+    SqliteStatement tables(db, "SELECT count(*), count(CASE WHEN name = 'meta' THEN 1 END) FROM sqlite_schema");
+    tables.Step();
+    if (tables.Int(0) == 0) return found;
+    if (tables.Int(1) == 0) {
+      found.what = Found::What::Foreign;
+      return found;
+    }
+    SqliteStatement version(db, "SELECT value FROM meta WHERE name = 'schema_version'");
+    if (!version.Step()) {
+      found.what = Found::What::Foreign;
+      return found;
+    }
+    found.versionText = version.Text(0);
+    const auto parsed = ParseVersion(found.versionText);
+    if (!parsed) {
+      found.what = Found::What::NewerOrForeignVersion;
+      return found;
+    }
+    found.version = *parsed;
+    found.what = Found::What::History;
+    if (checkPages) {
+      SqliteStatement check(db, "PRAGMA quick_check(1)");
+      if (!check.Step() || check.Text(0) != "ok") found.what = Found::What::Damaged;
+    }
+  } catch (const HistoryError& error) {
+    if (error.kind() != Kind::Damaged) throw;
+    // SQLite's NOTADB: not an SQLite file at all; CORRUPT: one whose pages are damaged.
+    const int code = sqlite3_errcode(db.get()) & 0xFF;
+    found.what = code == SQLITE_NOTADB ? Found::What::Foreign : Found::What::Damaged;
+  }
+  return found;
+}
+
+std::string DateSuffix() { return LocalTimeText(NowUtcMs(), "%Y%m%d-%H%M%S"); }
+
+fs::path WithSuffix(const fs::path& path, std::string_view suffix) {
+  fs::path out = path;
+  out += std::string(suffix);
+  return out;
+}
+
+// Narrows the rights of `path` to its owner's; true when they were wider. Never throws.
+bool MakePrivate(const fs::path& path, fs::perms wanted) {
+  std::error_code ec;
+  const fs::file_status status = fs::symlink_status(path, ec);
+  if (ec || !fs::exists(status) || fs::is_symlink(status)) return false;
+  const fs::perms now = status.permissions();
+  const fs::perms others = fs::perms::group_all | fs::perms::others_all;
+  if ((now & others) == fs::perms::none) return false;
+  fs::permissions(path, wanted, fs::perm_options::replace, ec);
+  return !ec;
+}
+
+// A name for a failure of the file system, in the user's words.
+std::string FileSystemReason(const std::error_code& ec) {
+  switch (static_cast<std::errc>(ec.value())) {
+    case std::errc::too_many_symbolic_link_levels:
+      return "в пути петля символических ссылок";
+    case std::errc::filename_too_long:
+      return "слишком длинное имя";
+    case std::errc::permission_denied:
+    case std::errc::operation_not_permitted:
+      return "нет доступа";
+    case std::errc::not_a_directory:
+      return "часть пути не является папкой";
+    case std::errc::no_space_on_device:
+      return "нет места на диске";
+    case std::errc::read_only_file_system:
+      return "файловая система только для чтения";
+    default:
+      return ec.message();
+  }
+}
+
+[[noreturn]] void ThrowFileSystem(const fs::path& path, const std::error_code& ec) {
+  const Kind kind = ec == std::errc::permission_denied || ec == std::errc::read_only_file_system ? Kind::ReadOnly : Kind::Io;
+  throw HistoryError(kind, "файл истории недоступен: " + FileSystemReason(ec) + " (" + path.string() + ")");
+}
+
+// Where the entries the program reads come from and go to: one connection, its schema version.
+struct Database {
+  std::unique_ptr<SqliteConnection> connection;
+  int version = kHistorySchemaVersion;
+  bool Current() const { return version >= kHistorySchemaVersion; }
+};
+
+// What could be read of a damaged history.
+struct Rescued {
+  std::size_t entries = 0;
+  std::size_t lost = 0;  // an entry found whose content could not be read
+};
+
+class SqliteHistoryStore final : public LocalHistory {
  public:
-  SqliteHistoryStore(sqlite3* db, fs::path path) : db_(db), path_(std::move(path)) {}
-  ~SqliteHistoryStore() override { sqlite3_close_v2(db_); }
+  SqliteHistoryStore(fs::path path, HistoryOpenOptions options) : path_(std::move(path)), options_(std::move(options)) {}
+
+  // Opens the file, refusing what is not a history of ours and setting a damaged one aside.
+  void Open() {
+    lock_ = std::make_unique<HistoryLock>(path_, !options_.readOnly);
+    for (int attempt = 0;; ++attempt) {
+      OpenConnection();
+      const Found found = Inspect(*db_.connection, true);
+      switch (found.what) {
+        case Found::What::Foreign:
+          Close();
+          throw HistoryError(Kind::NotHistory, "файл " + path_.string() +
+                                                   " не является историей этой программы: он оставлен как есть; "
+                                                   "укажите другой файл истории (--history)");
+        case Found::What::NewerOrForeignVersion:
+          Close();
+          throw HistoryError(Kind::NewerSchema,
+                             "файл истории " + path_.string() +
+                                 " создан более новой версией программы или другой программой (схема \"" +
+                                 Printable(found.versionText) + "\", эта версия знает " +
+                                 std::to_string(kHistorySchemaVersion) + "): он не изменён");
+        case Found::What::History:
+          if (found.version > kHistorySchemaVersion) {
+            Close();
+            throw HistoryError(Kind::NewerSchema, "файл истории " + path_.string() +
+                                                      " создан более новой версией программы (схема " +
+                                                      std::to_string(found.version) + ", эта версия знает " +
+                                                      std::to_string(kHistorySchemaVersion) + "): он не изменён");
+          }
+          [[fallthrough]];
+        case Found::What::Empty:
+          db_.version = found.version;
+          if (!db_.Current() && !db_.connection->ReadOnly()) Migrate();
+          if (found.what == Found::What::Empty && !db_.Current()) Rescue(false);  // an empty file only read
+          return;
+        case Found::What::Damaged:
+          if (attempt == 0 && !ReadOnlyStore() && SetAsideIfAlone()) continue;
+          // Set aside it cannot be now (read only, or open in another program): what can be read is shown.
+          Rescue(true);
+          return;
+      }
+    }
+  }
+
+  // --- HistoryStore
 
   std::string Add(Entry entry) override {
-    Transaction transaction(*this);
-    std::string id = Insert(std::move(entry));
-    transaction.Commit();
-    return id;
+    FillIdentity(entry);
+    return Guarded([&] {
+      SqliteTransaction transaction(Writable());
+      Insert(*db_.connection, entry, queueing_);
+      transaction.Commit();
+      return entry.id;
+    });
   }
 
   std::vector<std::string> AddAll(std::vector<Entry> entries) override {
-    Transaction transaction(*this);
-    std::vector<std::string> ids;
-    for (Entry& entry : entries) ids.push_back(Insert(std::move(entry)));
-    transaction.Commit();
-    return ids;
+    for (Entry& entry : entries) FillIdentity(entry);
+    return Guarded([&] {
+      SqliteTransaction transaction(Writable());
+      std::vector<std::string> ids;
+      for (const Entry& entry : entries) {
+        Insert(*db_.connection, entry, queueing_);
+        ids.push_back(entry.id);
+      }
+      transaction.Commit();
+      return ids;
+    });
   }
 
- private:
-  // One entry and its keys, inside the caller's transaction.
-  std::string Insert(Entry entry) {
-    if (entry.id.empty()) entry.id = NewEntryId();
-    if (entry.timeUtcMs == 0) entry.timeUtcMs = NowUtcMs();
-    if (entry.computer.empty()) entry.computer = ComputerName();
-    if (entry.user.empty()) entry.user = UserName();
+  std::vector<Entry> List(const ListFilter& filter) const override {
+    return Guarded([&] {
+      const ListQuery query = ListQueryOf(filter, db_.Current() ? "search_text" : kSearchTextOfRow);
+      SqliteStatement s(*db_.connection, query.sql);
+      for (const auto& parameter : query.parameters) {
+        if (const auto* text = std::get_if<std::string>(&parameter))
+          s.Bind(*text);
+        else
+          s.Bind(std::get<std::int64_t>(parameter));
+      }
+      std::vector<Entry> entries;
+      while (s.Step()) entries.push_back(ListedEntry(s));
+      return entries;
+    });
+  }
+
+  Entry Get(std::string_view idOrPrefix) const override {
+    return Guarded([&] {
+      auto [seq, entry] = Resolve(*db_.connection, idOrPrefix);
+      ReadContent(*db_.connection, seq, entry);
+      return entry;
+    });
+  }
+
+  void SetLabel(std::string_view idOrPrefix, const std::string& label) override {
+    Guarded([&] {
+      SqliteTransaction transaction(Writable());
+      const auto [seq, entry] = Resolve(*db_.connection, idOrPrefix);
+      SqliteStatement(*db_.connection, sql::kSetLabel)
+          .Bind(label)
+          .Bind(SearchTextOf(label, entry.filePath, entry.port, entry.message))
+          .Bind(seq)
+          .Run();
+      const LabelChange change{entry.id, NowUtcMs(), label, ComputerName(), UserName()};
+      LogLabel(*db_.connection, change);
+      if (queueing_) QueueLabel(*db_.connection, change);
+      transaction.Commit();
+      return 0;
+    });
+  }
+
+  std::vector<KeyPlace> FindKey(std::uint32_t keyCode) const override {
+    return Guarded([&] {
+      SqliteStatement s(*db_.connection, sql::kFindKey);
+      s.Bind(std::int64_t{keyCode & 0xFFFFFF});
+      std::vector<KeyPlace> places;
+      while (s.Step()) places.push_back(ListedKeyPlace(s));
+      return places;
+    });
+  }
+
+  std::string LabelOfFile(const std::string& filePath) const override {
+    return Guarded([&] {
+      SqliteStatement s(*db_.connection, sql::kLabelOfFile);
+      s.Bind(filePath);
+      return s.Step() ? s.Text(0) : std::string();
+    });
+  }
+
+  std::string Location() const override { return path_.string(); }
+
+  // --- LocalHistory
+
+  void QueueForServer(bool on) override { queueing_ = on; }
+
+  void QueueLabelChange(const LabelChange& change) override {
+    Guarded([&] {
+      SqliteTransaction transaction(Writable());
+      QueueLabel(*db_.connection, change);
+      transaction.Commit();
+      return 0;
+    });
+  }
+
+  std::vector<WaitingEntry> WaitingEntries() const override {
+    if (!HasQueue()) return {};
+    return Guarded([&] {
+      SqliteStatement s(*db_.connection,
+                        "SELECT entry_id, time_utc_ms, queued_utc_ms FROM unsent_entries ORDER BY time_utc_ms, rowid");
+      std::vector<WaitingEntry> out;
+      while (s.Step()) out.push_back({s.Text(0), s.Int(1), s.Int(2)});
+      return out;
+    });
+  }
+
+  std::size_t WaitingCount() const override {
+    if (!HasQueue()) return 0;
+    return Guarded([&] {
+      SqliteStatement s(*db_.connection, "SELECT count(*) FROM unsent_entries");
+      return s.Step() ? static_cast<std::size_t>(s.Int(0)) : std::size_t{0};
+    });
+  }
+
+  void EntrySent(const std::string& id) override {
+    Guarded([&] {
+      SqliteStatement(Writable(), "DELETE FROM unsent_entries WHERE entry_id = $1").Bind(id).Run();
+      return 0;
+    });
+  }
+
+  std::vector<WaitingLabel> WaitingLabels() const override {
+    if (!HasQueue()) return {};
+    return Guarded([&] {
+      SqliteStatement s(*db_.connection,
+                        "SELECT seq, entry_id, time_utc_ms, label, computer, user_name FROM unsent_labels ORDER BY seq");
+      std::vector<WaitingLabel> out;
+      while (s.Step()) out.push_back({s.Int(0), {s.Text(1), s.Int(2), s.Text(3), s.Text(4), s.Text(5)}});
+      return out;
+    });
+  }
+
+  void LabelSent(std::int64_t seq) override {
+    Guarded([&] {
+      SqliteStatement(Writable(), "DELETE FROM unsent_labels WHERE seq = $1").Bind(seq).Run();
+      return 0;
+    });
+  }
+
+  fs::path MovedAside() const override { return movedAside_; }
+
+  // --- Used while copying out of a damaged history.
+
+  static void Insert(const SqliteConnection& db, const Entry& entry, bool queue) {
     // The content compressed, and the keys of the record found for the index.
     const std::vector<std::uint8_t> image = CompressBlob(entry.image);
     std::vector<std::uint8_t> record;
     std::vector<IndexedKey> keys;
     if (entry.record) {
       record = CompressBlob(*entry.record);
-      if (entry.type)
-        keys = KeysOf(Deserialize(*entry.record), *entry.type, entry.chip == ChipKind::DS1995);
+      if (entry.type) keys = KeysOf(Deserialize(*entry.record), *entry.type, entry.chip == ChipKind::DS1995);
     }
-
-    Statement insert(db_, sql::kInsertEntry, path_);
-    insert.Bind(1, entry.id);
-    insert.Bind(2, entry.timeUtcMs);
-    insert.Bind(3, OperationText(entry.operation));
+    SqliteStatement insert(db, sql::kInsertEntry);
+    insert.Bind(entry.id).Bind(entry.timeUtcMs).Bind(OperationText(entry.operation));
     if (entry.chip)
-      insert.Bind(4, ChipName(*entry.chip));
+      insert.Bind(ChipName(*entry.chip));
     else
-      insert.BindNull(4);
+      insert.BindNull();
     if (entry.type)
-      insert.Bind(5, std::int64_t{IndexOf(*entry.type)});
+      insert.Bind(std::int64_t{IndexOf(*entry.type)});
     else
-      insert.BindNull(5);
-    insert.Bind(6, entry.filePath);
-    insert.Bind(7, entry.port);
-    insert.Bind(8, OutcomeText(entry.outcome));
-    insert.BindOptional(9, entry.block);
-    insert.Bind(10, entry.message);
-    insert.Bind(11, entry.label);
-    insert.Bind(12, entry.computer);
-    insert.Bind(13, entry.user);
-    insert.Bind(14, static_cast<std::int64_t>(entry.image.size()));
-    insert.Bind(15, std::int64_t{entry.record ? 1 : 0});
-    insert.Step();
-    const std::int64_t seq = sqlite3_last_insert_rowid(db_);
+      insert.BindNull();
+    insert.Bind(entry.filePath).Bind(entry.port).Bind(OutcomeText(entry.outcome)).BindOptional(entry.block);
+    insert.Bind(entry.message).Bind(entry.label).Bind(entry.computer).Bind(entry.user);
+    insert.Bind(static_cast<std::int64_t>(entry.image.size())).Bind(std::int64_t{entry.record ? 1 : 0});
+    insert.Bind(SearchTextOf(entry.label, entry.filePath, entry.port, entry.message));
+    insert.Run();
+    const std::int64_t seq = db.LastRowId();
 
-    Statement content(db_, sql::kInsertContent, path_);
-    content.Bind(1, seq);
-    content.BindBlob(2, image);
+    SqliteStatement content(db, sql::kInsertContent);
+    content.Bind(seq).BindBlob(image);
     if (entry.record)
-      content.BindBlob(3, record);
+      content.BindBlob(record);
     else
-      content.BindNull(3);
-    content.Step();
+      content.BindNull();
+    content.Run();
 
-    Statement key(db_, sql::kInsertKey, path_);
+    SqliteStatement key(db, sql::kInsertKey);
     for (const IndexedKey& k : keys) {
-      key.Bind(1, seq);
-      key.Bind(2, std::int64_t{k.keyCode});
-      key.BindOptional(3, k.apartment);
-      key.Bind(4, std::int64_t{k.keyNumber});
-      key.Bind(5, k.place);
-      key.Step();
+      key.Bind(seq).Bind(std::int64_t{k.keyCode}).BindOptional(k.apartment).Bind(std::int64_t{k.keyNumber}).Bind(k.place);
+      key.Run();
       key.Reset();
     }
-    return entry.id;
-  }
-
- public:
-  std::vector<Entry> List(const ListFilter& filter) const override {
-    const ListQuery query = ListQueryOf(filter);
-    Statement s(db_, query.sql, path_);
-    for (std::size_t i = 0; i < query.parameters.size(); ++i) {
-      const int index = static_cast<int>(i + 1);
-      if (const auto* text = std::get_if<std::string>(&query.parameters[i]))
-        s.Bind(index, *text);
-      else
-        s.Bind(index, std::get<std::int64_t>(query.parameters[i]));
+    if (queue) {
+      SqliteStatement(db, "INSERT OR IGNORE INTO unsent_entries (entry_id, time_utc_ms, queued_utc_ms) VALUES ($1, $2, $3)")
+          .Bind(entry.id)
+          .Bind(entry.timeUtcMs)
+          .Bind(NowUtcMs())
+          .Run();
     }
-    std::vector<Entry> entries;
-    while (s.Step()) entries.push_back(ListedEntry(s));
-    return entries;
   }
 
-  Entry Get(std::string_view idOrPrefix) const override {
-    auto [seq, entry] = Resolve(idOrPrefix);
-    Statement s(db_, sql::kSelectEntryContent, path_);
-    s.Bind(1, seq);
-    if (!s.Step()) throw HistoryError(Kind::NotFound, "нет записи " + std::string(idOrPrefix));
+  static void LogLabel(const SqliteConnection& db, const LabelChange& c) {
+    SqliteStatement(db, sql::kLogLabel).Bind(c.entryId).Bind(c.timeUtcMs).Bind(c.label).Bind(c.computer).Bind(c.user).Run();
+  }
+
+  static void QueueLabel(const SqliteConnection& db, const LabelChange& c) {
+    SqliteStatement(db, "INSERT INTO unsent_labels (entry_id, time_utc_ms, label, computer, user_name) "
+                        "VALUES ($1, $2, $3, $4, $5)")
+        .Bind(c.entryId)
+        .Bind(c.timeUtcMs)
+        .Bind(c.label)
+        .Bind(c.computer)
+        .Bind(c.user)
+        .Run();
+  }
+
+  // The content of the entry `seq` into `entry`; sizes read from the row are checked before any
+  // memory is taken for them.
+  static void ReadContent(const SqliteConnection& db, std::int64_t seq, Entry& entry) {
+    SqliteStatement s(db, sql::kSelectEntryContent);
+    s.Bind(seq);
+    if (!s.Step()) throw HistoryError(Kind::NotFound, "нет записи " + entry.id);
+    const auto damaged = [&](const char* what) {
+      return HistoryError(Kind::Damaged, std::string(what) + entry.id + " повреждён (" + db.path().string() + ")");
+    };
+    if (entry.imageSize > kLargestImageSize) throw damaged("размер образа записи ");
     const auto image = DecompressBlob(s.Blob(0), entry.imageSize);
-    if (!image) throw HistoryError(Kind::Damaged, "образ записи " + entry.id + " повреждён (" + path_.string() + ")");
+    if (!image) throw damaged("образ записи ");
     entry.image = *image;
     if (entry.hasRecord) {
-      const auto record = DecompressBlob(s.Blob(1), kRecordSize);
-      if (!record)
-        throw HistoryError(Kind::Damaged, "данные записи " + entry.id + " повреждены (" + path_.string() + ")");
+      const auto record = s.IsNull(1) ? std::nullopt : DecompressBlob(s.Blob(1), kRecordSize);
+      if (!record) throw damaged("блок данных записи ");
       auto bytes = std::make_shared<RecordBytes>();
       std::copy(record->begin(), record->end(), bytes->begin());
       entry.record = std::move(bytes);
     }
-    return entry;
   }
 
-  void SetLabel(std::string_view idOrPrefix, const std::string& label) override {
-    const auto [seq, entry] = Resolve(idOrPrefix);
-    Transaction transaction(*this);
-    Statement update(db_, sql::kSetLabel, path_);
-    update.Bind(1, label);
-    update.Bind(2, seq);
-    update.Step();
-    Statement log(db_, sql::kLogLabel, path_);
-    log.Bind(1, entry.id);
-    log.Bind(2, NowUtcMs());
-    log.Bind(3, label);
-    log.Bind(4, ComputerName());
-    log.Bind(5, UserName());
-    log.Step();
-    transaction.Commit();
-  }
-
-  std::vector<KeyPlace> FindKey(std::uint32_t keyCode) const override {
-    Statement s(db_, sql::kFindKey, path_);
-    s.Bind(1, std::int64_t{keyCode & 0xFFFFFF});
-    std::vector<KeyPlace> places;
-    while (s.Step()) places.push_back(ListedKeyPlace(s));
-    return places;
-  }
-
-  std::string LabelOfFile(const std::string& filePath) const override {
-    Statement s(db_, sql::kLabelOfFile, path_);
-    s.Bind(1, filePath);
-    return s.Step() ? s.Text(0) : std::string();
-  }
-
-  std::string Location() const override { return path_.string(); }
-
- private:
-  // BEGIN IMMEDIATE takes the write lock at once, so two programs writing never interleave and
-  // a busy one waits (busy timeout) instead of failing half-way. Rolled back unless committed.
-  class Transaction {
-   public:
-    explicit Transaction(SqliteHistoryStore& store) : store_(store) { store_.Exec("BEGIN IMMEDIATE"); }
-    ~Transaction() {
-      if (!committed_) sqlite3_exec(store_.db_, "ROLLBACK", nullptr, nullptr, nullptr);
-    }
-    void Commit() {
-      store_.Exec("COMMIT");
-      committed_ = true;
-    }
-
-   private:
-    SqliteHistoryStore& store_;
-    bool committed_ = false;
-  };
-
-  void Exec(const char* statement) {
-    const int rc = sqlite3_exec(db_, statement, nullptr, nullptr, nullptr);
-    if (rc != SQLITE_OK) Throw(rc, path_);
-  }
-
-  std::pair<std::int64_t, Entry> Resolve(std::string_view idOrPrefix) const {
+  static std::pair<std::int64_t, Entry> Resolve(const SqliteConnection& db, std::string_view idOrPrefix) {
     const std::string prefix = IdPrefixOf(idOrPrefix);
-    Statement s(db_,
-                "SELECT " KESTA_HISTORY_LIST_COLUMNS " FROM entries WHERE id >= $1 AND id < $2 ORDER BY id LIMIT 2",
-                path_);
-    s.Bind(1, prefix);
-    s.Bind(2, prefix + "g");  // just past every id that starts with the prefix
+    SqliteStatement s(db, "SELECT " KESTA_HISTORY_LIST_COLUMNS
+                          " FROM entries WHERE id >= $1 AND id < $2 ORDER BY id LIMIT 2");
+    s.Bind(prefix).Bind(prefix + "g");  // just past every id that starts with the prefix
     if (!s.Step()) throw HistoryError(Kind::NotFound, "нет записи " + std::string(idOrPrefix));
     const std::int64_t seq = s.Int(0);
     Entry entry = ListedEntry(s);
@@ -321,207 +481,380 @@ class SqliteHistoryStore final : public HistoryStore {
     return {seq, std::move(entry)};
   }
 
-  sqlite3* db_;
-  fs::path path_;
-};
-
-// One step from version N to N + 1; the first creates the tables of an empty file.
-std::string CreateSchemaSql() {
-  return Replace(Replace(std::string(sql::kCreateSchema), "$SEQ", "INTEGER PRIMARY KEY"), "$BLOB", "BLOB");
-}
-const std::array<std::string (*)(), kHistorySchemaVersion> kMigrations = {CreateSchemaSql};
-
-// The in-header page count says how long a whole file is; a shorter one was cut off.
-bool LooksTruncatedOrForeign(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::array<unsigned char, 100> header{};
-  in.read(reinterpret_cast<char*>(header.data()), header.size());
-  const auto got = static_cast<std::size_t>(in.gcount());
-  if (got == 0) return false;  // empty: a new history
-  if (got < header.size() || std::memcmp(header.data(), "SQLite format 3", 16) != 0) return true;
-  const auto be32 = [&header](std::size_t at) {
-    return (std::uint32_t{header[at]} << 24) | (std::uint32_t{header[at + 1]} << 16) |
-           (std::uint32_t{header[at + 2]} << 8) | std::uint32_t{header[at + 3]};
-  };
-  std::uint32_t pageSize = (std::uint32_t{header[16]} << 8) | header[17];
-  if (pageSize == 1) pageSize = 65536;
-  const std::uint32_t pages = be32(28);
-  const bool countValid = be32(92) == be32(24) && pages != 0;
-  std::error_code ec;
-  const auto size = fs::file_size(path, ec);
-  return !ec && countValid && size < std::uint64_t{pageSize} * pages;
-}
-
-std::string DateSuffix() { return LocalTimeText(NowUtcMs(), "%Y%m%d-%H%M%S"); }
-
-// Renames the damaged file (and its journal files) aside; returns the new name.
-fs::path MoveAside(const fs::path& path) {
-  fs::path aside = path;
-  aside += ".damaged-" + DateSuffix();
-  for (int n = 2; fs::exists(aside); ++n) {
-    aside = path;
-    aside += ".damaged-" + DateSuffix() + "-" + std::to_string(n);
+ private:
+  static void FillIdentity(Entry& entry) {
+    if (entry.id.empty()) entry.id = NewEntryId();
+    if (entry.timeUtcMs == 0) entry.timeUtcMs = NowUtcMs();
+    if (entry.computer.empty()) entry.computer = ComputerName();
+    if (entry.user.empty()) entry.user = UserName();
   }
-  std::error_code ec;
-  fs::rename(path, aside, ec);
-  if (ec) throw HistoryError(Kind::Damaged, "файл истории повреждён и не может быть переименован: " + path.string());
-  for (const char* suffix : {"-wal", "-shm"}) {
-    fs::path journal = path;
-    journal += suffix;
-    fs::path journalAside = aside;
-    journalAside += suffix;
-    if (fs::exists(journal)) fs::rename(journal, journalAside, ec);
-  }
-  return aside;
-}
 
-// The schema version of an open history: 0 for an empty file. SQLITE_NOTADB for a database of
-// some other program (tables, but none of ours).
-int ReadVersion(sqlite3* db, int& version) {
-  version = 0;
-  sqlite3_stmt* stmt = nullptr;
-  int tables = 0, meta = 0;
-  int rc = sqlite3_prepare_v2(db, "SELECT count(*), count(CASE WHEN name = 'meta' THEN 1 END) FROM sqlite_schema", -1,
-                              &stmt, nullptr);
-  if (rc == SQLITE_OK) {
-    rc = sqlite3_step(stmt);
-    if (rc == SQLITE_ROW) {
-      tables = sqlite3_column_int(stmt, 0);
-      meta = sqlite3_column_int(stmt, 1);
-      rc = SQLITE_OK;
+  static std::string Printable(const std::string& text) {
+    std::string out;
+    for (const char c : text.substr(0, 40)) out += static_cast<unsigned char>(c) < 0x20 ? '?' : c;
+    return out;
+  }
+
+  bool ReadOnlyStore() const { return options_.readOnly || !options_.mayMoveAside || !lock_->Held(); }
+  bool HasQueue() const { return db_.Current(); }
+
+  const SqliteConnection& Writable() const {
+    if (damaged_ && !options_.readOnly) throw Unrecoverable();
+    if (options_.readOnly || rescued_) throw HistoryError(Kind::ReadOnly, "файл истории открыт только для чтения (" + path_.string() + ")");
+    if (!db_.Current()) ThrowSqlite(SQLITE_READONLY, path_);
+    return *db_.connection;
+  }
+
+  HistoryError Unrecoverable() const {
+    return HistoryError(Kind::Damaged, "файл истории повреждён (" + path_.string() + ")" +
+                                           (ReadOnlyStore() ? std::string()
+                                                            : "; он открыт другой программой и будет перенесён, когда "
+                                                              "она закроет его"));
+  }
+
+  // A call; when SQLite says the file is damaged, the file is set aside (once no other program
+  // has it open, its readable entries copied to a new one) and the call made again on the new one.
+  template <typename Call>
+  auto Guarded(Call call) const -> decltype(call()) {
+    if (!db_.connection) ReopenAfterFailure();
+    try {
+      return call();
+    } catch (const HistoryError& error) {
+      if (error.kind() != Kind::Damaged || rescued_ || ReadOnlyStore()) throw;
+      if (!const_cast<SqliteHistoryStore*>(this)->SetAsideIfAlone()) throw Unrecoverable();
     }
+    return call();
   }
-  sqlite3_finalize(stmt);
-  if (rc != SQLITE_OK) return rc;
-  if (meta == 0) return tables == 0 ? SQLITE_OK : SQLITE_NOTADB;
-  rc = sqlite3_prepare_v2(db, "SELECT value FROM meta WHERE name = 'schema_version'", -1, &stmt, nullptr);
-  if (rc == SQLITE_OK) {
-    rc = sqlite3_step(stmt);
-    if (rc == SQLITE_ROW) version = std::atoi(reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0)));
-    rc = rc == SQLITE_ROW ? SQLITE_OK : rc == SQLITE_DONE ? SQLITE_NOTADB : rc;
-  }
-  sqlite3_finalize(stmt);
-  return rc;
-}
 
-struct Opened {
-  sqlite3* db = nullptr;
-  int version = 0;
-};
-
-// A file or folder without any write permission is read-only, also to a user (root, an
-// administrator) whom the system would let write it anyway.
-bool MarkedReadOnly(const fs::path& path) {
-  std::error_code ec;
-  const fs::perms perms = fs::status(path, ec).permissions();
-  if (ec || perms == fs::perms::unknown) return false;
-  return (perms & (fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write)) == fs::perms::none;
-}
-
-// Opens the file and reads its schema version; SQLite's error code on failure.
-int TryOpen(const fs::path& path, Opened& opened) {
-  sqlite3* db = nullptr;
-  std::error_code ec;
-  const bool exists = fs::exists(path, ec);
-  const fs::path folder = path.has_parent_path() ? path.parent_path() : fs::path(".");
-  if (!exists && MarkedReadOnly(folder)) return SQLITE_READONLY;
-  const int mode = exists && MarkedReadOnly(path) ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE;
-  int rc = sqlite3_open_v2(path.string().c_str(), &db, mode, nullptr);
-  if (rc != SQLITE_OK) {
-    sqlite3_close_v2(db);
-    return rc;
+  void ReopenAfterFailure() const {
+    auto* self = const_cast<SqliteHistoryStore*>(this);
+    self->OpenConnection();
+    self->db_.version = Inspect(*db_.connection, false).version;
   }
-  sqlite3_busy_timeout(db, kBusyTimeoutMs);
-  const auto exec = [db](const char* statement) { return sqlite3_exec(db, statement, nullptr, nullptr, nullptr); };
-  // Room for the listed table of a large history (about 15 MB at 100,000 entries), so that the
-  // history window's second and later listings are read from memory; filled only as used.
-  exec("PRAGMA cache_size = -32768");
-  // Read first: a file that is not a database fails here, before anything is written to it.
-  rc = ReadVersion(db, opened.version);
-  if (rc == SQLITE_OK && !sqlite3_db_readonly(db, "main")) {
-    rc = exec("PRAGMA journal_mode = WAL");
-    if (rc == SQLITE_OK) rc = exec("PRAGMA synchronous = NORMAL");
-  }
-  if (rc != SQLITE_OK) {
-    sqlite3_close_v2(db);
-    return rc;
-  }
-  opened.db = db;
-  return SQLITE_OK;
-}
 
-// Brings the schema up to this program's version, one step a transaction. The version is read
-// again under the write lock: another program may have just done the same step.
-int Migrate(sqlite3* db) {
-  for (;;) {
-    int rc = sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
-    if (rc != SQLITE_OK) return rc;
-    int version = 0;
-    rc = ReadVersion(db, version);
-    if (rc == SQLITE_OK && version >= kHistorySchemaVersion)
-      return sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
-    if (rc == SQLITE_OK) {
-      std::string step = kMigrations[static_cast<std::size_t>(version)]();
+  // A file without any write permission is read-only, also to a user (root, an administrator)
+  // whom the system would let write it anyway.
+  Mode WantedMode() const {
+    if (options_.readOnly) return Mode::ReadOnly;
+    std::error_code ec;
+    const fs::perms perms = fs::status(path_, ec).permissions();
+    const fs::perms write = fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write;
+    return !ec && perms != fs::perms::unknown && (perms & write) == fs::perms::none ? Mode::ReadOnly : Mode::ReadWrite;
+  }
+
+  void OpenConnection() {
+    Close();
+    if (!options_.readOnly) CreatePrivately();
+    // A file that cannot be written (a folder, a mount, another user's) is read.
+    for (const Mode mode : {WantedMode(), Mode::ReadOnly, Mode::Immutable}) {
+      try {
+        auto connection = std::make_unique<SqliteConnection>(path_, mode);
+        Prepare(*connection);
+        // Read at once: a WAL file whose -shm cannot be made fails here, not in the first listing.
+        const int rc = connection->TryExec("SELECT count(*) FROM sqlite_schema");
+        const Kind kind = KindOfSqlite(rc);
+        if (rc != SQLITE_OK && (kind == Kind::ReadOnly || (kind == Kind::Io && mode != Mode::Immutable))) continue;
+        if (!connection->ReadOnly() && rc == SQLITE_OK) {
+          // WAL: readers and one writer at once, each program on its own connection.
+          SqliteStatement journal(*connection, "PRAGMA journal_mode");
+          if (journal.Step() && journal.Text(0) != "wal") {
+            const int switched = RetryWhileBusy([&] { return connection->TryExec("PRAGMA journal_mode = WAL"); });
+            if (switched != SQLITE_OK) connection->Fail(switched);
+          }
+          connection->TryExec("PRAGMA synchronous = NORMAL");
+        }
+        db_.connection = std::move(connection);
+        return;
+      } catch (const HistoryError& error) {
+        if (error.kind() != Kind::ReadOnly || mode == Mode::Immutable) throw;
+      }
+    }
+    ThrowSqlite(SQLITE_CANTOPEN, path_);
+  }
+
+  // The file made 0600 before SQLite creates it (its -wal and -shm take the same rights), and
+  // an existing one's rights narrowed.
+  void CreatePrivately() {
+#ifndef _WIN32
+    const int fd = open(path_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (fd >= 0) close(fd);
+#endif
+    bool narrowed = false;
+    for (const char* suffix : {"", "-wal", "-shm", ".lock"})
+      narrowed |= MakePrivate(WithSuffix(path_, suffix), fs::perms::owner_read | fs::perms::owner_write);
+    if (narrowed && options_.notice)
+      options_.notice("Файл истории " + path_.string() + " был доступен другим пользователям: теперь только владельцу");
+  }
+
+  void Close() { db_.connection.reset(); }
+
+  void Migrate() {
+    const SqliteConnection& db = *db_.connection;
+    for (;;) {
+      SqliteTransaction transaction(db);
+      // Read again under the write lock: another program may have just done the same step.
+      const Found found = Inspect(db, false);
+      if (found.what != Found::What::Empty && found.what != Found::What::History) db.Fail(SQLITE_CORRUPT);
+      if (found.version >= kHistorySchemaVersion) {
+        transaction.Commit();
+        db_.version = found.version;
+        return;
+      }
+      std::string step = kMigrations[static_cast<std::size_t>(found.version)]();
       step += "\nINSERT OR REPLACE INTO meta (name, value) VALUES ('schema_version', '" +
-              std::to_string(version + 1) + "');\nCOMMIT;";
-      rc = sqlite3_exec(db, step.c_str(), nullptr, nullptr, nullptr);
-    }
-    if (rc != SQLITE_OK) {
-      sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
-      return rc;
+              std::to_string(found.version + 1) + "');";
+      db.Exec(step.c_str());
+      transaction.Commit();
     }
   }
+
+  // Sets the damaged history aside when no other program has it open; false when another does.
+  bool SetAsideIfAlone();
+  // Serves reading from a copy in memory of what can still be read.
+  void Rescue(bool damaged);
+
+  fs::path path_;
+  HistoryOpenOptions options_;
+  std::unique_ptr<HistoryLock> lock_;
+  Database db_;
+  bool rescued_ = false;  // reading from a copy in memory
+  bool damaged_ = false;  // of a damaged file
+  bool queueing_ = false;
+  fs::path movedAside_;
+};
+
+// --- Reading what can be read of a damaged history, row by row.
+
+// Copies every entry of `from` that SQLite can still read into `to` (whose schema is current),
+// with its label changes and what waited to be sent. A damaged page makes the rows on it
+// unreadable; the walk goes on past them by their numbers.
+Rescued CopyReadable(const SqliteConnection& from, int fromVersion, const SqliteConnection& to) {
+  Rescued rescued;
+  const auto tryNext = [&](std::int64_t after) -> std::optional<std::int64_t> {
+    SqliteStatement s(from, "SELECT seq FROM entries WHERE seq > $1 ORDER BY seq LIMIT 1");
+    s.Bind(after);
+    return s.Step() ? std::optional<std::int64_t>(s.Int(0)) : std::nullopt;
+  };
+  const auto copy = [&](std::int64_t seq) {
+    std::optional<Entry> found;
+    try {
+      SqliteStatement s(from, "SELECT " KESTA_HISTORY_LIST_COLUMNS " FROM entries WHERE seq = $1");
+      s.Bind(seq);
+      if (!s.Step()) return;
+      Entry entry = ListedEntry(s);
+      try {
+        SqliteHistoryStore::ReadContent(from, seq, entry);
+      } catch (const HistoryError&) {
+        ++rescued.lost;
+        return;
+      }
+      found = std::move(entry);
+    } catch (const HistoryError&) {
+      return;  // the row itself cannot be read
+    }
+    SqliteHistoryStore::Insert(to, *found, false);
+    ++rescued.entries;
+  };
+  SqliteTransaction transaction(to);
+  std::int64_t after = 0, skip = 1;
+  constexpr std::int64_t kFarthest = std::int64_t{1} << 40;
+  while (after < kFarthest) {
+    std::optional<std::int64_t> next;
+    try {
+      next = tryNext(after);
+    } catch (const HistoryError&) {
+      // Past the damaged stretch by ever longer steps; the rows skipped are then looked up one by one.
+      const std::int64_t resumeAt = after + skip;
+      skip *= 2;
+      std::optional<std::int64_t> resumed;
+      try {
+        resumed = tryNext(resumeAt);
+      } catch (const HistoryError&) {
+        after = resumeAt;
+        continue;
+      }
+      const std::int64_t end = resumed ? *resumed : resumeAt + 1;
+      for (std::int64_t seq = after + 1; seq < end && seq - after < 1'000'000; ++seq) copy(seq);
+      if (!resumed) break;
+      after = *resumed - 1;
+      skip = 1;
+      continue;
+    }
+    if (!next) break;
+    copy(*next);
+    after = *next;
+  }
+  // The labels' changes and what waited for the server, as far as they can be read.
+  const auto copyRows = [&](const char* select, const std::function<void(const SqliteStatement&)>& insert) {
+    try {
+      SqliteStatement s(from, select);
+      while (s.Step()) insert(s);
+    } catch (const HistoryError&) {
+      // read as far as it goes
+    }
+  };
+  copyRows("SELECT entry_id, time_utc_ms, label, computer, user_name FROM label_changes", [&](const SqliteStatement& s) {
+    SqliteHistoryStore::LogLabel(to, {s.Text(0), s.Int(1), s.Text(2), s.Text(3), s.Text(4)});
+  });
+  if (fromVersion >= 2) {
+    copyRows("SELECT entry_id, time_utc_ms, queued_utc_ms FROM unsent_entries", [&](const SqliteStatement& s) {
+      SqliteStatement(to, "INSERT OR IGNORE INTO unsent_entries (entry_id, time_utc_ms, queued_utc_ms) VALUES ($1, $2, $3)")
+          .Bind(s.Text(0))
+          .Bind(s.Int(1))
+          .Bind(s.Int(2))
+          .Run();
+    });
+    copyRows("SELECT entry_id, time_utc_ms, label, computer, user_name FROM unsent_labels ORDER BY seq",
+             [&](const SqliteStatement& s) {
+               SqliteHistoryStore::QueueLabel(to, {s.Text(0), s.Int(1), s.Text(2), s.Text(3), s.Text(4)});
+             });
+  }
+  transaction.Commit();
+  return rescued;
 }
 
-// Where waiting could deadlock (two programs creating the file and switching it to WAL at the same
-// moment) SQLite answers BUSY at once instead of waiting; opening is then tried again for a while.
-template <typename Step>
-int RetryWhileBusy(Step step) {
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kBusyTimeoutMs);
-  for (;;) {
-    const int rc = step();
-    const int primary = rc & 0xFF;
-    if ((primary != SQLITE_BUSY && primary != SQLITE_LOCKED) || std::chrono::steady_clock::now() >= deadline) return rc;
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+// Makes the current schema in a new, empty database.
+void CreateCurrentSchema(const SqliteConnection& db) {
+  SqliteTransaction transaction(db);
+  for (int version = 0; version < kHistorySchemaVersion; ++version) db.Exec(kMigrations[static_cast<std::size_t>(version)]().c_str());
+  SqliteStatement(db, "INSERT INTO meta (name, value) VALUES ('schema_version', $1)")
+      .Bind(std::to_string(kHistorySchemaVersion))
+      .Run();
+  transaction.Commit();
+}
+
+std::string RescuedText(const Rescued& rescued) {
+  std::string text = "перенесено записей: " + std::to_string(rescued.entries);
+  if (rescued.lost) text += ", не прочитано: " + std::to_string(rescued.lost);
+  return text;
+}
+
+bool SqliteHistoryStore::SetAsideIfAlone() {
+  // Closed first: the lock is traded, not held, while the history may change hands.
+  Close();
+  if (!lock_->TryExclusive()) {
+    OpenConnection();
+    return false;
   }
+  struct BackToShared {
+    HistoryLock& lock;
+    ~BackToShared() { lock.Shared(); }
+  } shared{*lock_};
+
+  Rescued rescued;
+  const fs::path fresh = WithSuffix(path_, ".recovering");
+  {
+    // No other program has it open now: SQLite's word decides, read again (another program may
+    // have set it aside just before).
+    SqliteConnection damaged(path_, Mode::ReadWrite);
+    Prepare(damaged);
+    sqlite3_db_config(damaged.get(), SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);  // kept as it was found
+    const Found found = Inspect(damaged, true);
+    if (found.what != Found::What::Damaged) {
+      OpenConnection();
+      return true;
+    }
+    std::error_code ec;
+    for (const char* suffix : {"", "-wal", "-shm"}) fs::remove(WithSuffix(fresh, suffix), ec);
+    {
+#ifndef _WIN32
+      const int fd = open(fresh.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+      if (fd >= 0) close(fd);
+#endif
+      SqliteConnection copy(fresh, Mode::ReadWrite);
+      Prepare(copy);
+      copy.Exec("PRAGMA journal_mode = WAL");
+      CreateCurrentSchema(copy);
+      rescued = CopyReadable(damaged, found.version ? found.version : 1, copy);
+    }
+  }
+  // The damaged file and its journal keep their pair of names; the new history takes its place.
+  fs::path aside = WithSuffix(path_, ".damaged-" + DateSuffix());
+  std::error_code ec;
+  for (int n = 2; fs::exists(aside, ec); ++n) aside = WithSuffix(path_, ".damaged-" + DateSuffix() + "-" + std::to_string(n));
+  fs::rename(path_, aside, ec);
+  if (ec) {
+    fs::remove(fresh, ec);
+    OpenConnection();
+    throw HistoryError(Kind::Damaged, "файл истории повреждён и не может быть переименован: " + path_.string());
+  }
+  for (const char* suffix : {"-wal", "-shm"}) {
+    if (fs::exists(WithSuffix(path_, suffix), ec)) fs::rename(WithSuffix(path_, suffix), WithSuffix(aside, suffix), ec);
+  }
+  fs::rename(fresh, path_, ec);
+  if (ec) ThrowFileSystem(path_, ec);
+  movedAside_ = aside;
+  if (options_.notice)
+    options_.notice("Файл истории был повреждён: он переименован в " + aside.string() + ", начат новый (" +
+                    RescuedText(rescued) + ")");
+  OpenConnection();
+  db_.version = kHistorySchemaVersion;
+  return true;
+}
+
+void SqliteHistoryStore::Rescue(bool damaged) {
+  auto memory = std::make_unique<SqliteConnection>(fs::path(":memory:"), Mode::ReadWrite);
+  Prepare(*memory);
+  CreateCurrentSchema(*memory);
+  Rescued rescued;
+  if (damaged) {
+    const Found found = Inspect(*db_.connection, false);
+    rescued = CopyReadable(*db_.connection, found.version ? found.version : 1, *memory);
+  }
+  db_.connection = std::move(memory);
+  db_.version = kHistorySchemaVersion;
+  rescued_ = true;
+  damaged_ = damaged;
+  if (damaged && options_.notice)
+    options_.notice("Файл истории " + path_.string() + " повреждён: показано то, что удалось прочитать (" +
+                    RescuedText(rescued) + ")");
 }
 
 }  // namespace
 
-
-std::unique_ptr<HistoryStore> OpenSqliteHistory(const fs::path& path, fs::path* movedAside) {
+// A folder without any write permission, also for a user whom the system would let write it.
+bool FolderMarkedReadOnly(const fs::path& folder) {
   std::error_code ec;
-  if (path.has_parent_path()) fs::create_directories(path.parent_path(), ec);
-  if (movedAside) movedAside->clear();
+  const fs::perms perms = fs::status(folder, ec).permissions();
+  if (ec || perms == fs::perms::unknown) return false;
+  return (perms & (fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write)) == fs::perms::none;
+}
 
-  if (fs::exists(path) && LooksTruncatedOrForeign(path)) {
-    const fs::path aside = MoveAside(path);
-    if (movedAside) *movedAside = aside;
-  }
-  Opened opened;
-  const auto open = [&] { return RetryWhileBusy([&] { return TryOpen(path, opened); }); };
-  int rc = open();
-  if (KindOf(rc) == Kind::Damaged) {
-    const fs::path aside = MoveAside(path);
-    if (movedAside) *movedAside = aside;
-    rc = open();
-  }
-  if (rc != SQLITE_OK) Throw(rc, path);
-
-  if (opened.version > kHistorySchemaVersion) {
-    sqlite3_close_v2(opened.db);
-    throw HistoryError(Kind::NewerSchema, "файл истории " + path.string() + " создан более новой версией программы (схема " +
-                                              std::to_string(opened.version) + ", эта версия знает " +
-                                              std::to_string(kHistorySchemaVersion) + "): он не изменён");
-  }
-  if (opened.version < kHistorySchemaVersion) {
-    rc = sqlite3_db_readonly(opened.db, "main") ? SQLITE_READONLY : RetryWhileBusy([&] { return Migrate(opened.db); });
-    if (rc != SQLITE_OK) {
-      sqlite3_close_v2(opened.db);
-      Throw(rc, path);
+std::unique_ptr<LocalHistory> OpenLocalHistory(const fs::path& path, HistoryOpenOptions options) {
+  if (path.empty())
+    throw HistoryError(Kind::Io,
+                       "не задана папка для истории: нет ни HOME, ни XDG_DATA_HOME; укажите файл истории параметром "
+                       "--history или переменной KESTA_PX_HISTORY");
+  std::error_code ec;
+  const fs::path folder = path.has_parent_path() ? path.parent_path() : fs::path(".");
+  if (!options.readOnly) {
+    const bool made = fs::create_directories(folder, ec);
+    if (ec && ec != std::errc::file_exists && ec != std::errc::permission_denied && ec != std::errc::read_only_file_system)
+      ThrowFileSystem(folder, ec);
+    if (options.privateFolder) {
+      const bool narrowed = MakePrivate(folder, fs::perms::owner_all);
+      if (narrowed && !made && options.notice)
+        options.notice("Папка истории " + folder.string() + " была доступна другим пользователям: теперь только владельцу");
     }
   }
-  return std::make_unique<SqliteHistoryStore>(opened.db, path);
+  const fs::file_status status = fs::status(path, ec);
+  if (ec && ec != std::errc::no_such_file_or_directory) ThrowFileSystem(path, ec);
+  if (!fs::exists(status) && !options.readOnly && FolderMarkedReadOnly(folder)) ThrowSqlite(SQLITE_READONLY, path);
+  if (fs::exists(status) && !fs::is_regular_file(status))
+    throw HistoryError(Kind::NotHistory, "файл истории " + path.string() + " не является обычным файлом: он оставлен как есть");
+  if (!fs::exists(status)) {
+    if (options.readOnly) throw HistoryError(Kind::NotFound, "нет файла истории " + path.string());
+    if (!fs::is_directory(folder, ec)) ThrowFileSystem(folder, ec ? ec : std::make_error_code(std::errc::not_a_directory));
+  }
+  auto store = std::make_unique<SqliteHistoryStore>(path, std::move(options));
+  store->Open();
+  return store;
+}
+
+std::unique_ptr<HistoryStore> OpenSqliteHistory(const fs::path& path, fs::path* movedAside) {
+  auto store = OpenLocalHistory(path);
+  if (movedAside) *movedAside = store->MovedAside();
+  return store;
 }
 
 }  // namespace kesta::history

@@ -1,7 +1,5 @@
 #include "history/synced_history_store.h"
 
-#include <sqlite3.h>
-
 #include <algorithm>
 #include <map>
 #include <set>
@@ -31,128 +29,14 @@ std::string WaitingText(std::size_t waiting) {
   return "История: " + std::to_string(waiting) + " записей не отправлено";
 }
 
-// What waits to be sent, kept in the history file itself: the ids of entries and the label
-// changes not yet on the server.
-struct SyncedHistoryStore::Outbox {
-  struct Waiting {
-    std::string id;
-    std::int64_t timeUtcMs = 0;
-    std::int64_t queuedUtcMs = 0;
-  };
-  struct WaitingLabel {
-    std::int64_t seq = 0;
-    LabelChange change;
-  };
-
-  explicit Outbox(const std::filesystem::path& path) : path_(path.string()) {
-    if (sqlite3_open_v2(path_.c_str(), &db_, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK) Throw();
-    sqlite3_busy_timeout(db_, 5000);
-    // The history file is in WAL mode: as its store, commit without waiting for the disk.
-    Exec("PRAGMA synchronous = NORMAL");
-    Exec(
-        "CREATE TABLE IF NOT EXISTS unsent_entries (entry_id TEXT PRIMARY KEY, time_utc_ms INTEGER NOT NULL, "
-        "queued_utc_ms INTEGER NOT NULL);"
-        "CREATE TABLE IF NOT EXISTS unsent_labels (seq INTEGER PRIMARY KEY, entry_id TEXT NOT NULL, "
-        "time_utc_ms INTEGER NOT NULL, label TEXT NOT NULL, computer TEXT NOT NULL, user_name TEXT NOT NULL);");
-  }
-  ~Outbox() { sqlite3_close_v2(db_); }
-
-  void Queue(const std::string& id, std::int64_t timeUtcMs) {
-    Statement s(*this, "INSERT OR IGNORE INTO unsent_entries (entry_id, time_utc_ms, queued_utc_ms) VALUES (?, ?, ?)");
-    s.Text(1, id);
-    s.Int(2, timeUtcMs);
-    s.Int(3, NowUtcMs());
-    s.Run();
-  }
-  void Sent(const std::string& id) {
-    Statement s(*this, "DELETE FROM unsent_entries WHERE entry_id = ?");
-    s.Text(1, id);
-    s.Run();
-  }
-  std::vector<Waiting> Entries() const {
-    Statement s(*this, "SELECT entry_id, time_utc_ms, queued_utc_ms FROM unsent_entries ORDER BY time_utc_ms, rowid");
-    std::vector<Waiting> out;
-    while (s.Row()) out.push_back({s.TextAt(0), s.IntAt(1), s.IntAt(2)});
-    return out;
-  }
-  std::size_t Count() const {
-    Statement s(*this, "SELECT count(*) FROM unsent_entries");
-    return s.Row() ? static_cast<std::size_t>(s.IntAt(0)) : 0;
-  }
-
-  void QueueLabel(const LabelChange& c) {
-    Statement s(*this,
-                "INSERT INTO unsent_labels (entry_id, time_utc_ms, label, computer, user_name) VALUES (?, ?, ?, ?, ?)");
-    s.Text(1, c.entryId);
-    s.Int(2, c.timeUtcMs);
-    s.Text(3, c.label);
-    s.Text(4, c.computer);
-    s.Text(5, c.user);
-    s.Run();
-  }
-  std::vector<WaitingLabel> Labels() const {
-    Statement s(*this, "SELECT seq, entry_id, time_utc_ms, label, computer, user_name FROM unsent_labels ORDER BY seq");
-    std::vector<WaitingLabel> out;
-    while (s.Row()) out.push_back({s.IntAt(0), {s.TextAt(1), s.IntAt(2), s.TextAt(3), s.TextAt(4), s.TextAt(5)}});
-    return out;
-  }
-  void LabelSent(std::int64_t seq) {
-    Statement s(*this, "DELETE FROM unsent_labels WHERE seq = ?");
-    s.Int(1, seq);
-    s.Run();
-  }
-
- private:
-  class Statement {
-   public:
-    Statement(const Outbox& box, const char* sql) : box_(box) {
-      if (sqlite3_prepare_v2(box_.db_, sql, -1, &stmt_, nullptr) != SQLITE_OK) box_.Throw();
-    }
-    ~Statement() { sqlite3_finalize(stmt_); }
-    void Text(int i, const std::string& v) { sqlite3_bind_text(stmt_, i, v.data(), static_cast<int>(v.size()), SQLITE_TRANSIENT); }
-    void Int(int i, std::int64_t v) { sqlite3_bind_int64(stmt_, i, v); }
-    bool Row() {
-      const int rc = sqlite3_step(stmt_);
-      if (rc == SQLITE_ROW) return true;
-      if (rc != SQLITE_DONE) box_.Throw();
-      return false;
-    }
-    void Run() { Row(); }
-    std::string TextAt(int c) const {
-      const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt_, c));
-      return text ? std::string(text, static_cast<std::size_t>(sqlite3_column_bytes(stmt_, c))) : std::string();
-    }
-    std::int64_t IntAt(int c) const { return sqlite3_column_int64(stmt_, c); }
-
-   private:
-    const Outbox& box_;
-    sqlite3_stmt* stmt_ = nullptr;
-  };
-
-  void Exec(const char* sql) {
-    if (sqlite3_exec(db_, sql, nullptr, nullptr, nullptr) != SQLITE_OK) Throw();
-  }
-  [[noreturn]] void Throw() const {
-    const int code = db_ ? sqlite3_errcode(db_) : SQLITE_CANTOPEN;
-    const Kind kind = (code == SQLITE_READONLY || code == SQLITE_CANTOPEN || code == SQLITE_PERM) ? Kind::ReadOnly
-                      : (code == SQLITE_BUSY || code == SQLITE_LOCKED)                            ? Kind::Busy
-                                                                                                  : Kind::Io;
-    throw HistoryError(kind, "очередь отправки истории: " + std::string(db_ ? sqlite3_errmsg(db_) : "не открыта") +
-                                 " (" + path_ + ")");
-  }
-
-  sqlite3* db_ = nullptr;
-  std::string path_;
-};
-
-SyncedHistoryStore::SyncedHistoryStore(std::unique_ptr<HistoryStore> local, const std::filesystem::path& localPath,
-                                       std::string serverUri, Notify notify, Sending sending)
+SyncedHistoryStore::SyncedHistoryStore(std::unique_ptr<LocalHistory> local, std::string serverUri, Notify notify,
+                                       Sending sending)
     : local_(std::move(local)),
-      outbox_(std::make_unique<Outbox>(localPath)),
       serverUri_(std::move(serverUri)),
       display_(ServerDisplayName(serverUri_)),
       notify_(std::move(notify)),
       sending_(sending) {
+  local_->QueueForServer(true);
   if (sending_ == Sending::Now) Sync(std::chrono::seconds(0));
 }
 
@@ -185,24 +69,24 @@ void SyncedHistoryStore::Lost(const std::exception& error) const {
 std::size_t SyncedHistoryStore::Sync(std::chrono::seconds retryAfter) {
   // Nothing to send: no reason to try a server that did not answer, unless this store sends
   // for a window, whose reading waits to hear that the server answers again.
-  const bool idle = Waiting() == 0 && outbox_->Labels().empty();
+  const bool idle = Waiting() == 0 && local_->WaitingLabels().empty();
   const bool skip = idle && everFailed_ && !server_ && sending_ == Sending::Now;
   if (PgHistoryStore* server = skip ? nullptr : Server(retryAfter)) {
     try {
-      for (const Outbox::Waiting& w : outbox_->Entries()) {
+      for (const LocalHistory::WaitingEntry& w : local_->WaitingEntries()) {
         Entry entry;
         try {
           entry = local_->Get(w.id);
         } catch (const HistoryError& error) {
-          if (error.kind() == Kind::NotFound && NowUtcMs() - w.queuedUtcMs > kOrphanAfterMs) outbox_->Sent(w.id);
+          if (error.kind() == Kind::NotFound && NowUtcMs() - w.queuedUtcMs > kOrphanAfterMs) local_->EntrySent(w.id);
           continue;  // not written (yet), or unreadable here: it stays waiting
         }
         server->Insert(entry);  // false when it arrived before: sent once all the same
-        outbox_->Sent(w.id);
+        local_->EntrySent(w.id);
       }
-      for (const Outbox::WaitingLabel& w : outbox_->Labels()) {
+      for (const LocalHistory::WaitingLabel& w : local_->WaitingLabels()) {
         server->InsertLabelChange(w.change);
-        outbox_->LabelSent(w.seq);
+        local_->LabelSent(w.seq);
       }
     } catch (const std::exception& error) {
       Lost(error);
@@ -213,7 +97,7 @@ std::size_t SyncedHistoryStore::Sync(std::chrono::seconds retryAfter) {
   return waiting;
 }
 
-std::size_t SyncedHistoryStore::Waiting() const { return outbox_->Count(); }
+std::size_t SyncedHistoryStore::Waiting() const { return local_->WaitingCount(); }
 
 std::string SyncedHistoryStore::Problem() const { return problem_; }
 
@@ -229,16 +113,10 @@ std::string SyncedHistoryStore::Add(Entry entry) {
   if (entry.computer.empty()) entry.computer = ComputerName();
   if (entry.user.empty()) entry.user = UserName();
   try {
-    // Queued before it is written: a program stopped in between leaves a row that is dropped
-    // later, never an entry that is not sent.
-    outbox_->Queue(entry.id, entry.timeUtcMs);
+    // The entry and its place in the queue are one transaction.
     local_->Add(entry);
   } catch (const HistoryError& localError) {
     // This computer's file cannot take it: straight to the server, when that answers.
-    try {
-      outbox_->Sent(entry.id);
-    } catch (const HistoryError&) {
-    }
     PgHistoryStore* server = Server(std::chrono::seconds(0));
     if (!server) throw;
     try {
@@ -264,7 +142,7 @@ std::vector<Entry> SyncedHistoryStore::List(const ListFilter& filter) const {
     Lost(error);
     return local_->List(filter);
   }
-  const auto waiting = outbox_->Entries();
+  const auto waiting = local_->WaitingEntries();
   if (waiting.empty()) return entries;
   // What waits here, under the same filter: only entries from the oldest waiting one on.
   std::set<std::string> ids;
@@ -300,11 +178,12 @@ Entry SyncedHistoryStore::Get(std::string_view idOrPrefix) const {
 void SyncedHistoryStore::SetLabel(std::string_view idOrPrefix, const std::string& label) {
   const Entry entry = Get(idOrPrefix);
   try {
-    local_->SetLabel(entry.id, label);
+    local_->SetLabel(entry.id, label);  // the label and its queued change in one transaction
   } catch (const HistoryError& error) {
-    if (error.kind() != Kind::NotFound) throw;  // an entry of another computer: only on the server
+    if (error.kind() != Kind::NotFound) throw;
+    // An entry of another computer: only its change waits here, for the server.
+    local_->QueueLabelChange({entry.id, NowUtcMs(), label, ComputerName(), UserName()});
   }
-  outbox_->QueueLabel({entry.id, NowUtcMs(), label, ComputerName(), UserName()});
   SentOrCounted();
 }
 
@@ -326,7 +205,7 @@ std::vector<KeyPlace> SyncedHistoryStore::FindKey(std::uint32_t keyCode) const {
     Lost(error);
     return local_->FindKey(keyCode);
   }
-  const auto waiting = outbox_->Entries();
+  const auto waiting = local_->WaitingEntries();
   if (waiting.empty()) return places;
   std::set<std::string> ids;
   std::int64_t oldest = waiting.front().timeUtcMs;
@@ -389,11 +268,11 @@ std::string SyncedHistoryStore::Location() const { return display_; }
 
 std::unique_ptr<HistoryStore> OpenHistory(const std::filesystem::path& localPath,
                                           const std::optional<std::string>& serverUri,
-                                          SyncedHistoryStore::Notify notify, std::filesystem::path* movedAside,
+                                          SyncedHistoryStore::Notify notify, HistoryOpenOptions options,
                                           Sending sending) {
-  auto local = OpenSqliteHistory(localPath, movedAside);
+  auto local = OpenLocalHistory(localPath, std::move(options));
   if (!serverUri) return local;
-  return std::make_unique<SyncedHistoryStore>(std::move(local), localPath, *serverUri, std::move(notify), sending);
+  return std::make_unique<SyncedHistoryStore>(std::move(local), *serverUri, std::move(notify), sending);
 }
 
 }  // namespace kesta::history

@@ -17,6 +17,7 @@
 #include <string>
 
 #include "history/history_store.h"
+#include "history/sqlite_history_store.h"
 
 namespace kesta::history {
 
@@ -37,11 +38,11 @@ class SyncedHistoryStore final : public HistoryStore {
   // Told when the server cannot be reached or refuses an entry, and how many entries wait.
   using Notify = std::function<void(const std::string& message)>;
 
-  // `local`: the SQLite history at `localPath`, whose file also keeps what waits to be sent.
+  // `local`: this computer's history, whose file also keeps what waits to be sent.
   // `serverUri`: the server (its password is never shown). With Sending::Now, tries the server
   // once at once.
-  SyncedHistoryStore(std::unique_ptr<HistoryStore> local, const std::filesystem::path& localPath,
-                     std::string serverUri, Notify notify, Sending sending = Sending::Now);
+  SyncedHistoryStore(std::unique_ptr<LocalHistory> local, std::string serverUri, Notify notify,
+                     Sending sending = Sending::Now);
   ~SyncedHistoryStore() override;
 
   std::string Add(Entry entry) override;
@@ -67,14 +68,12 @@ class SyncedHistoryStore final : public HistoryStore {
   void ServerState(const std::string& problem);
 
  private:
-  struct Outbox;
   PgHistoryStore* Server(std::chrono::seconds retryAfter) const;
   void Lost(const std::exception& error) const;
   // After an entry or label went in: sends it (Sending::Now) or tells how many wait.
   void SentOrCounted();
 
-  std::unique_ptr<HistoryStore> local_;
-  std::unique_ptr<Outbox> outbox_;
+  std::unique_ptr<LocalHistory> local_;
   std::string serverUri_;
   std::string display_;
   Notify notify_;
@@ -88,11 +87,10 @@ class SyncedHistoryStore final : public HistoryStore {
 
 // The history a program records into and reads: this computer's file at `localPath`, with the
 // server in front of it when `serverUri` is set. Throws HistoryError when the file cannot be
-// opened (see OpenSqliteHistory); a server that does not answer is only told to `notify`.
+// opened (see OpenLocalHistory); a server that does not answer is only told to `notify`.
 std::unique_ptr<HistoryStore> OpenHistory(const std::filesystem::path& localPath,
                                           const std::optional<std::string>& serverUri,
-                                          SyncedHistoryStore::Notify notify,
-                                          std::filesystem::path* movedAside = nullptr,
+                                          SyncedHistoryStore::Notify notify, HistoryOpenOptions options = {},
                                           Sending sending = Sending::Now);
 
 }  // namespace kesta::history

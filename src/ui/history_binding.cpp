@@ -19,11 +19,14 @@ namespace {
 
 constexpr const char* kBackupKey = "history/backupBeforeWrite";
 
-// The store, telling when an entry went in, so that an open history window lists it.
+// The store, telling when an entry went in, so that an open history window lists it. No failure
+// of the history ends the window: what the callers do not expect to fail is told and answered
+// with nothing.
 class WatchedStore final : public history::HistoryStore {
  public:
-  WatchedStore(std::shared_ptr<history::HistoryStore> inner, std::function<void()> added)
-      : inner_(std::move(inner)), added_(std::move(added)) {}
+  WatchedStore(std::shared_ptr<history::HistoryStore> inner, std::function<void()> added,
+               std::function<void(const std::string&)> failed)
+      : inner_(std::move(inner)), added_(std::move(added)), failed_(std::move(failed)) {}
   std::string Add(history::Entry entry) override {
     std::string id = inner_->Add(std::move(entry));
     added_();
@@ -36,12 +39,20 @@ class WatchedStore final : public history::HistoryStore {
     added_();
   }
   std::vector<history::KeyPlace> FindKey(std::uint32_t key) const override { return inner_->FindKey(key); }
-  std::string LabelOfFile(const std::string& path) const override { return inner_->LabelOfFile(path); }
+  std::string LabelOfFile(const std::string& path) const override {
+    try {
+      return inner_->LabelOfFile(path);
+    } catch (const std::exception& error) {
+      failed_(std::string("История: ") + error.what());
+      return {};
+    }
+  }
   std::string Location() const override { return inner_->Location(); }
 
  private:
   std::shared_ptr<history::HistoryStore> inner_;
   std::function<void()> added_;
+  std::function<void(const std::string&)> failed_;
 };
 
 void Present(QWidget& window) {
@@ -64,6 +75,14 @@ void WriteFlag(const std::filesystem::path& file, const char* key, bool on) {
 }
 
 }  // namespace
+
+history::HistoryOpenOptions HistoryOptions(const std::filesystem::path& file,
+                                           std::function<void(const std::string&)> notice) {
+  history::HistoryOpenOptions options;
+  options.privateFolder = history::IsDefaultHistory(file) && file.parent_path().filename() == "kesta-px";
+  options.notice = std::move(notice);
+  return options;
+}
 
 std::filesystem::path WindowSettingsFile(const std::filesystem::path& portSettingsFile) {
   return portSettingsFile.parent_path() / "kesta-px.ini";
@@ -104,18 +123,24 @@ void HistoryBinding::UseStore(std::shared_ptr<history::HistoryStore> teamStore) 
   store_.reset();
   unavailable_.clear();
   if (historyFile_.empty()) {
-    unavailable_ = "файл истории не задан";
+    unavailable_ = "не задана папка для истории: нет ни HOME, ни XDG_DATA_HOME (укажите файл переменной KESTA_PX_HISTORY)";
     return;
   }
-  std::filesystem::path movedAside;
+  std::vector<std::string> notices;
   try {
     std::shared_ptr<history::HistoryStore> inner =
-        teamStore ? std::move(teamStore) : std::shared_ptr<history::HistoryStore>(
-                                               history::OpenSqliteHistory(historyFile_, &movedAside));
-    store_ = std::make_shared<WatchedStore>(std::move(inner), [this] {
-      added_ = true;
-      if (parts_.recorded) parts_.recorded();
-    });
+        teamStore ? std::move(teamStore)
+                  : std::shared_ptr<history::HistoryStore>(
+                        history::OpenLocalHistory(historyFile_, HistoryOptions(historyFile_, [this](const std::string& text) {
+                          Warn(text);
+                        })));
+    store_ = std::make_shared<WatchedStore>(
+        std::move(inner),
+        [this] {
+          added_ = true;
+          if (parts_.recorded) parts_.recorded();
+        },
+        [this](const std::string& text) { Warn(text); });
   } catch (const std::exception& error) {
     unavailable_ = error.what();
   }
@@ -124,8 +149,6 @@ void HistoryBinding::UseStore(std::shared_ptr<history::HistoryStore> teamStore) 
   recorder_->setLabel(label);
   parts_.core.recorder = recorder_.get();
   if (!store_) Warn("История недоступна: " + unavailable_);
-  if (!movedAside.empty())
-    Warn("Файл истории был повреждён и перенесён в " + movedAside.string() + "; начата новая история");
   if (windowShown) ShowHistory();
 }
 

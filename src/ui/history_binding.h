@@ -12,6 +12,7 @@
 
 #include "app/main_window_core.h"
 #include "history/recorder.h"
+#include "history/sqlite_history_store.h"
 
 class QFileDialog;
 class QLineEdit;
@@ -90,6 +91,11 @@ class HistoryBinding {
   QString lastWarning_;
   bool added_ = false;  // entries were added since the history window was listed
 };
+
+// How the window opens its history file: the program's own folder kept private; `notice` told
+// what was done to the file.
+history::HistoryOpenOptions HistoryOptions(const std::filesystem::path& file,
+                                           std::function<void(const std::string&)> notice);
 
 // The settings file beside "port.ini".
 std::filesystem::path WindowSettingsFile(const std::filesystem::path& portSettingsFile);

@@ -9,6 +9,7 @@
 
 #include "history/sqlite_history_store.h"
 #include "history/synced_history_store.h"
+#include "ui/history_binding.h"
 #include "ui/history_server_dialog.h"
 #include "ui/qt_text.h"
 
@@ -59,8 +60,11 @@ void HistoryServerLink::Reopen() {
     try {
       const std::string uri = history::ServerUriOf(choice.server);
       const auto open = [&](history::SyncedHistoryStore::Notify notify) {
-        return std::make_shared<history::SyncedHistoryStore>(history::OpenSqliteHistory(localHistory_), localHistory_,
-                                                             uri, std::move(notify), history::Sending::Later);
+        return std::make_shared<history::SyncedHistoryStore>(
+            history::OpenLocalHistory(localHistory_, HistoryOptions(localHistory_, [this](const std::string& text) {
+                                        Notice(text);
+                                      })),
+            uri, std::move(notify), history::Sending::Later);
       };
       store_ = open([this](const std::string& message) { Notice(message); });
       senderStore_ = open(nullptr);
@@ -115,7 +119,13 @@ void HistoryServerLink::Sent(const std::string& failure) {
 }
 
 void HistoryServerLink::ShowWaiting() {
-  const std::size_t waiting = store_ ? store_->Waiting() : 0;
+  std::size_t waiting = 0;
+  try {
+    waiting = store_ ? store_->Waiting() : 0;
+  } catch (const std::exception& error) {
+    // The count is a word in the status bar; a history that fails it never ends the window.
+    statusBar_.showMessage(QString::fromStdString(std::string("История: ") + error.what()), 15'000);
+  }
   waiting_->setText(QString::fromStdString(history::WaitingText(waiting)));
   waiting_->setVisible(waiting != 0);
 }
