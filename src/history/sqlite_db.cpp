@@ -88,6 +88,14 @@ SqliteConnection::SqliteConnection(const fs::path& path, Mode mode) : path_(path
 
 SqliteConnection::~SqliteConnection() { sqlite3_close_v2(db_); }
 
+void SqliteConnection::Fail(int code) const {
+  lastFailure_ = code;
+  // SQLite's own words only where none of ours fits (a statement it refuses).
+  if ((code & 0xFF) == SQLITE_ERROR)
+    throw HistoryError(Kind::Io, std::string("ошибка файла истории: ") + sqlite3_errmsg(db_) + " (" + path_.string() + ")");
+  ThrowSqlite(code, path_, sqlite3_system_errno(db_));
+}
+
 void SqliteConnection::Exec(const char* sql) const {
   const int rc = TryExec(sql);
   if (rc != SQLITE_OK) Fail(rc);

@@ -47,11 +47,15 @@ class SqliteConnection {
   // The same, returning SQLite's code instead of throwing.
   int TryExec(const char* sql) const noexcept { return sqlite3_exec(db_, sql, nullptr, nullptr, nullptr); }
   std::int64_t LastRowId() const { return sqlite3_last_insert_rowid(db_); }
-  [[noreturn]] void Fail(int code) const { ThrowSqlite(code, path_, sqlite3_system_errno(db_)); }
+  [[noreturn]] void Fail(int code) const;
+  // The code of the last failure thrown, until Forget().
+  int LastFailure() const { return lastFailure_; }
+  void Forget() const { lastFailure_ = SQLITE_OK; }
 
  private:
   sqlite3* db_ = nullptr;
   std::filesystem::path path_;
+  mutable int lastFailure_ = SQLITE_OK;
 };
 
 // A prepared statement; Bind() fills the parameters in order ($1, $2 ... or ?).

@@ -137,15 +137,15 @@ fs::path WithSuffix(const fs::path& path, std::string_view suffix) {
   return out;
 }
 
-// Narrows the rights of `path` to its owner's; true when they were wider. Never throws.
-bool MakePrivate(const fs::path& path, fs::perms wanted) {
+// Takes every right of group and others away from `path`; true when it had any. Never throws.
+bool MakePrivate(const fs::path& path) {
   std::error_code ec;
   const fs::file_status status = fs::symlink_status(path, ec);
   if (ec || !fs::exists(status) || fs::is_symlink(status)) return false;
   const fs::perms now = status.permissions();
   const fs::perms others = fs::perms::group_all | fs::perms::others_all;
   if ((now & others) == fs::perms::none) return false;
-  fs::permissions(path, wanted, fs::perm_options::replace, ec);
+  fs::permissions(path, others, fs::perm_options::remove, ec);
   return !ec;
 }
 
@@ -196,7 +196,7 @@ class SqliteHistoryStore final : public LocalHistory {
   void Open() {
     lock_ = std::make_unique<HistoryLock>(path_, !options_.readOnly);
     for (int attempt = 0;; ++attempt) {
-      OpenConnection();
+      OpenConnection(false);
       const Found found = Inspect(*db_.connection, true);
       switch (found.what) {
         case Found::What::Foreign:
@@ -221,6 +221,7 @@ class SqliteHistoryStore final : public LocalHistory {
           }
           [[fallthrough]];
         case Found::What::Empty:
+          UseWal();
           db_.version = found.version;
           if (!db_.Current() && !db_.connection->ReadOnly()) Migrate();
           if (found.what == Found::What::Empty && !db_.Current()) Rescue(false);  // an empty file only read
@@ -517,10 +518,14 @@ class SqliteHistoryStore final : public LocalHistory {
   template <typename Call>
   auto Guarded(Call call) const -> decltype(call()) {
     if (!db_.connection) ReopenAfterFailure();
+    db_.connection->Forget();
     try {
       return call();
     } catch (const HistoryError& error) {
-      if (error.kind() != Kind::Damaged || rescued_ || ReadOnlyStore()) throw;
+      // Only SQLite's own word: an entry whose content does not inflate is that entry's fault.
+      const int code = db_.connection ? db_.connection->LastFailure() & 0xFF : SQLITE_OK;
+      const bool sqliteSaysDamaged = code == SQLITE_CORRUPT || code == SQLITE_NOTADB;
+      if (error.kind() != Kind::Damaged || !sqliteSaysDamaged || rescued_ || ReadOnlyStore()) throw;
       if (!const_cast<SqliteHistoryStore*>(this)->SetAsideIfAlone()) throw Unrecoverable();
     }
     return call();
@@ -542,7 +547,24 @@ class SqliteHistoryStore final : public LocalHistory {
     return !ec && perms != fs::perms::unknown && (perms & write) == fs::perms::none ? Mode::ReadOnly : Mode::ReadWrite;
   }
 
-  void OpenConnection() {
+  // WAL: readers and one writer at once, each program on its own connection. Switched on only
+  // in a file known to be a history: another program's file is never written.
+  void UseWal() {
+    const SqliteConnection& db = *db_.connection;
+    if (db.ReadOnly()) return;
+    const bool wal = [&] {
+      SqliteStatement journal(db, "PRAGMA journal_mode");
+      return journal.Step() && journal.Text(0) == "wal";
+    }();
+    if (!wal) {
+      const int switched = RetryWhileBusy([&] { return db.TryExec("PRAGMA journal_mode = WAL"); });
+      if (switched != SQLITE_OK) db.Fail(switched);
+    }
+    db.TryExec("PRAGMA synchronous = NORMAL");
+  }
+
+  // `ours`: the file is known to be a history (or none yet), not one to look at first.
+  void OpenConnection(bool ours = true) {
     Close();
     if (!options_.readOnly) CreatePrivately();
     // A file that cannot be written (a folder, a mount, another user's) is read.
@@ -554,16 +576,8 @@ class SqliteHistoryStore final : public LocalHistory {
         const int rc = connection->TryExec("SELECT count(*) FROM sqlite_schema");
         const Kind kind = KindOfSqlite(rc);
         if (rc != SQLITE_OK && (kind == Kind::ReadOnly || (kind == Kind::Io && mode != Mode::Immutable))) continue;
-        if (!connection->ReadOnly() && rc == SQLITE_OK) {
-          // WAL: readers and one writer at once, each program on its own connection.
-          SqliteStatement journal(*connection, "PRAGMA journal_mode");
-          if (journal.Step() && journal.Text(0) != "wal") {
-            const int switched = RetryWhileBusy([&] { return connection->TryExec("PRAGMA journal_mode = WAL"); });
-            if (switched != SQLITE_OK) connection->Fail(switched);
-          }
-          connection->TryExec("PRAGMA synchronous = NORMAL");
-        }
         db_.connection = std::move(connection);
+        if (ours && rc == SQLITE_OK) UseWal();
         return;
       } catch (const HistoryError& error) {
         if (error.kind() != Kind::ReadOnly || mode == Mode::Immutable) throw;
@@ -581,7 +595,7 @@ class SqliteHistoryStore final : public LocalHistory {
 #endif
     bool narrowed = false;
     for (const char* suffix : {"", "-wal", "-shm", ".lock"})
-      narrowed |= MakePrivate(WithSuffix(path_, suffix), fs::perms::owner_read | fs::perms::owner_write);
+      narrowed |= MakePrivate(WithSuffix(path_, suffix));
     if (narrowed && options_.notice)
       options_.notice("Файл истории " + path_.string() + " был доступен другим пользователям: теперь только владельцу");
   }
@@ -832,7 +846,7 @@ std::unique_ptr<LocalHistory> OpenLocalHistory(const fs::path& path, HistoryOpen
     if (ec && ec != std::errc::file_exists && ec != std::errc::permission_denied && ec != std::errc::read_only_file_system)
       ThrowFileSystem(folder, ec);
     if (options.privateFolder) {
-      const bool narrowed = MakePrivate(folder, fs::perms::owner_all);
+      const bool narrowed = MakePrivate(folder);
       if (narrowed && !made && options.notice)
         options.notice("Папка истории " + folder.string() + " была доступна другим пользователям: теперь только владельцу");
     }

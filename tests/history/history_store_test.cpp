@@ -10,6 +10,7 @@
 #include <set>
 
 #include "history/recorder.h"
+#include "history_test_entries.h"
 #include "keydb/encodings.h"
 #include "support/temp_dir.h"
 
@@ -20,39 +21,6 @@ namespace fs = std::filesystem;
 using testing::ReadBytes;
 using testing::TempDir;
 using testing::WriteBytes;
-
-// A type 0 record with one key: apartment `apartment` (as the page numbers it, from 0), key
-// column `key` (0..5).
-RecordBytes RecordWithKey(std::uint32_t code, int apartment, int key = 0) {
-  KeyDatabase db;
-  ResetToDefaults(db, IntercomType::Fim72);
-  db.KeyTable[static_cast<std::size_t>(6 * apartment + key)] = 0xFF000000u | code;
-  return Serialize(db);
-}
-
-Entry ReadEntry(const std::string& label, RecordBytes record, std::int64_t time) {
-  Entry e;
-  e.operation = Operation::ChipRead;
-  e.chip = ChipKind::Chip24C16;
-  e.type = IntercomType::Fim72;
-  e.label = label;
-  e.timeUtcMs = time;
-  e.port = "/dev/ttyUSB0";
-  e.image.assign(2048, 0xFF);
-  e.image[7] = static_cast<std::uint8_t>(time);
-  e.record = std::make_shared<const RecordBytes>(record);
-  return e;
-}
-
-// Runs one statement on the file directly, as another program would.
-void Sql(const fs::path& file, const std::string& statement) {
-  sqlite3* db = nullptr;
-  ASSERT_EQ(sqlite3_open(file.string().c_str(), &db), SQLITE_OK);
-  char* error = nullptr;
-  EXPECT_EQ(sqlite3_exec(db, statement.c_str(), nullptr, nullptr, &error), SQLITE_OK) << (error ? error : "");
-  sqlite3_free(error);
-  sqlite3_close(db);
-}
 
 class HistoryStoreTest : public ::testing::Test {
  protected:
@@ -215,40 +183,6 @@ TEST_F(HistoryStoreTest, FindKeyNamesEveryObjectWhoseLatestDataHoldTheKey) {
   EXPECT_EQ(places[1].apartment, 4);
   EXPECT_TRUE(store->FindKey(0x111111).size() == 1 && store->FindKey(0x111111)[0].label == "Садовая 1");
   EXPECT_TRUE(store->FindKey(0x0A0B0E).empty());
-}
-
-TEST_F(HistoryStoreTest, AFileThatIsNotAHistoryIsMovedAsideWithItsDateAndANewOneStarted) {
-  struct Case {
-    const char* name;
-    std::function<void(const fs::path&)> spoil;
-  };
-  const std::vector<Case> cases = {
-      {"text", [](const fs::path& f) { WriteBytes(f, std::vector<std::uint8_t>(5000, 'x')); }},
-      {"truncated",
-       [](const fs::path& f) {
-         {
-           auto store = OpenSqliteHistory(f);
-           for (int i = 0; i < 20; ++i) store->Add(ReadEntry("A", RecordWithKey(std::uint32_t(i), i), 1000 + i));
-         }
-         fs::resize_file(f, fs::file_size(f) / 2);
-       }},
-      {"another program's database", [](const fs::path& f) { Sql(f, "CREATE TABLE notes (t TEXT)"); }},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    TempDir folder;
-    const fs::path file = folder / "history.sqlite";
-    c.spoil(file);
-    const auto spoiled = ReadBytes(file);
-    fs::path aside;
-    auto store = OpenSqliteHistory(file, &aside);
-    ASSERT_FALSE(aside.empty());
-    EXPECT_NE(aside.filename().string().find("history.sqlite.damaged-20"), std::string::npos) << aside;
-    EXPECT_EQ(ReadBytes(aside), spoiled) << "kept as it was";
-    EXPECT_TRUE(store->List({}).empty());
-    store->Add(ReadEntry("A", RecordWithKey(1, 1), 5));
-    EXPECT_EQ(store->List({}).size(), 1u);
-  }
 }
 
 TEST_F(HistoryStoreTest, AHistoryFromANewerProgramIsRefusedAndLeftAlone) {
