@@ -328,14 +328,6 @@ TEST(HistoryFilesTest, ManyProgramsOnOneHistoryLoseNothingAndMoveNothingAside) {
   EXPECT_TRUE(FilesWith(folder.path(), "damaged").empty());
 }
 
-// An entry with an image that does not compress: the write-ahead log grows fast.
-Entry BulkyEntry(std::mt19937& random) {
-  Entry e = ReadEntry("bulk", RecordWithKey(1, 1), 0);
-  e.image.resize(8192);
-  for (auto& byte : e.image) byte = static_cast<std::uint8_t>(random());
-  return e;
-}
-
 TEST(HistoryFilesTest, ProgramsOpeningWhileAnotherCheckpointsNeverSetTheHistoryAside) {
   TempDir folder;
   const fs::path file = folder / "history.sqlite";
@@ -347,44 +339,48 @@ TEST(HistoryFilesTest, ProgramsOpeningWhileAnotherCheckpointsNeverSetTheHistoryA
   if (writer == 0) {
     close(pipeFds[1]);
     fcntl(pipeFds[0], F_SETFL, O_NONBLOCK);
-    int status = 0;
+    int status = 0, cycles = 0;
     try {
       auto store = OpenSqliteHistory(file);
       sqlite3* db = nullptr;
       sqlite3_open(file.c_str(), &db);
       sqlite3_busy_timeout(db, 5000);
-      std::mt19937 random(1);
+      sqlite3_exec(db, "CREATE TABLE IF NOT EXISTS scratch (b BLOB)", nullptr, nullptr, nullptr);
       char stop = 0;
-      // About 1.6 MB into the log, then a checkpoint that grows the file, again and again.
-      while (read(pipeFds[0], &stop, 1) != 1) {
-        std::vector<Entry> batch;
-        for (int i = 0; i < 200; ++i) batch.push_back(BulkyEntry(random));
-        store->AddAll(std::move(batch));
+      // About 2 MB into the log, a checkpoint that writes page 1 and grows the file, then the
+      // file shrunk again, over and over; an entry each time.
+      while (read(pipeFds[0], &stop, 1) < 0) {
+        sqlite3_exec(db, "WITH RECURSIVE n (i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 250) "
+                         "INSERT INTO scratch SELECT randomblob(8192) FROM n", nullptr, nullptr,
+                     nullptr);
         sqlite3_exec(db, "PRAGMA wal_checkpoint(TRUNCATE)", nullptr, nullptr, nullptr);
+        store->Add(ReadEntry("cycle", RecordWithKey(1, 1), 0));
+        ++cycles;
+        sqlite3_exec(db, "DELETE FROM scratch; VACUUM; PRAGMA wal_checkpoint(TRUNCATE)", nullptr, nullptr, nullptr);
       }
       sqlite3_close(db);
     } catch (const std::exception& error) {
       std::fprintf(stderr, "writer: %s\n", error.what());
       status = 1;
     }
-    _exit(status);
+    _exit(status == 0 ? std::min(cycles, 100) + 100 : 1);
   }
   close(pipeFds[0]);
-  std::size_t seen = 0;
   for (int i = 0; i < 1000; ++i) {
     fs::path aside;
     auto store = OpenSqliteHistory(file, &aside);
     ASSERT_TRUE(aside.empty()) << "open " << i << " set a live history aside";
-    const std::size_t now = store->List({}).size();
-    ASSERT_GE(now, seen) << "entries vanished at open " << i;
-    seen = now;
+    ListFilter newest;
+    newest.limit = 1;
+    ASSERT_EQ(store->List(newest).size(), 1u) << "open " << i;
   }
   ASSERT_EQ(write(pipeFds[1], "x", 1), 1);
   close(pipeFds[1]);
   int status = 0;
   ASSERT_EQ(waitpid(writer, &status, 0), writer);
-  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-  EXPECT_GT(OpenSqliteHistory(file)->List({}).size(), 1u);
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) > 100) << "the writer failed or never checkpointed";
+  const std::size_t cycles = static_cast<std::size_t>(WEXITSTATUS(status) - 100);
+  EXPECT_GE(OpenSqliteHistory(file)->List({}).size(), 1 + cycles) << "every entry of the writer is there";
   EXPECT_TRUE(FilesWith(folder.path(), "damaged").empty());
 }
 
