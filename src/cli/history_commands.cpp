@@ -386,12 +386,18 @@ std::unique_ptr<Recorder> OpenRecorder(const Arguments& args, std::ostream& err)
 void RefuseOutputOntoHistory(const Arguments& args, const fs::path& output) {
   const fs::path history = HistoryPath(ExplicitHistory(args));
   if (history.empty()) return;
+  // Where a name leads, for a file that may not exist yet; never throws.
+  const auto resolved = [](const fs::path& path) {
+    std::error_code ec;
+    const fs::path absolute = fs::absolute(path, ec);
+    const fs::path canonical = fs::weakly_canonical(ec ? path : absolute, ec);
+    return ec ? path : canonical;
+  };
   for (const char* suffix : {"", "-wal", "-shm", "-journal", ".lock"}) {
     fs::path companion = history;
     companion += suffix;
     std::error_code ec;
-    const bool same = output == companion || fs::equivalent(output, companion, ec) ||
-                      (fs::weakly_canonical(output, ec) == fs::weakly_canonical(companion, ec) && !ec);
+    const bool same = fs::equivalent(output, companion, ec) || resolved(output) == resolved(companion);
     if (same)
       Fail(kUsage, "выходной файл совпадает с файлом истории: " + Utf8OfPath(output) + " (история не изменена)");
   }
