@@ -270,6 +270,9 @@ std::unique_ptr<HistoryStore> OpenHistory(const std::filesystem::path& localPath
                                           const std::optional<std::string>& serverUri,
                                           SyncedHistoryStore::Notify notify, HistoryOpenOptions options,
                                           Sending sending) {
+  // With a server the file is where what waits to be sent is kept: one not there yet is made.
+  std::error_code missing;
+  if (serverUri && options.readOnly && !std::filesystem::exists(localPath, missing)) options.readOnly = false;
   auto local = OpenLocalHistory(localPath, std::move(options));
   if (!serverUri) return local;
   return std::make_unique<SyncedHistoryStore>(std::move(local), *serverUri, std::move(notify), sending);

@@ -200,6 +200,69 @@ TEST(PgHistory, ASchemaFromANewerProgramIsRefusedAndLeftAlone) {
   EXPECT_THAT(notices.All(), HasSubstr("более новой версией"));
 }
 
+TEST(PgHistory, ASchemaVersionNoProgramOfOursWroteIsRefusedAndLeftAlone) {
+  KESTA_REQUIRE_SERVER();
+  int n = 0;
+  for (const char* version : {"-1", "0", "2147483648", "-2147483648", "abc", "999", "", "1e3"}) {
+    SCOPED_TRACE(std::string("version \"") + version + "\"");
+    const std::string db = Server().CreateDatabase("version" + std::to_string(n++));
+    PgHistoryStore::Open(Server().Uri(db));
+    ASSERT_EQ(Server().Exec(db, std::string("UPDATE meta SET value = '") + version + "' WHERE name = 'schema_version'"), "");
+    try {
+      PgHistoryStore::Open(Server().Uri(db));
+      ADD_FAILURE() << "taken";
+    } catch (const HistoryError& error) {
+      EXPECT_EQ(error.kind(), HistoryError::Kind::NewerSchema);
+      EXPECT_THAT(error.what(), HasSubstr("более новой версией программы или другой программой"));
+    }
+    EXPECT_EQ(Server().Value(db, "SELECT value FROM meta WHERE name = 'schema_version'"), version);
+  }
+}
+
+TEST(PgHistory, SearchIgnoresCyrillicCaseAndAServerOfTheFirstVersionIsBroughtUpToDate) {
+  KESTA_REQUIRE_SERVER();
+  const std::string db = Server().CreateDatabase("search");
+  auto server = PgHistoryStore::Open(Server().Uri(db));
+  const std::string lenina = server->Add(ReadEntry("ул. Ленина 5", {}));
+  const std::string yolki = server->Add(ReadEntry("Ёлочная 3", {}));
+  const auto found = [&](const std::string& text) {
+    ListFilter filter;
+    filter.search = text;
+    std::vector<std::string> ids;
+    for (const Entry& e : PgHistoryStore::Open(Server().Uri(db))->List(filter)) ids.push_back(e.id);
+    return ids;
+  };
+  EXPECT_EQ(found("ленина"), std::vector<std::string>{lenina});
+  EXPECT_EQ(found("УЛ. ЛЕНИНА"), std::vector<std::string>{lenina});
+  EXPECT_EQ(found("елочн"), std::vector<std::string>{yolki});
+  // A label changed is found by its new text, also through the trigger of an installer's change.
+  server->SetLabel(lenina, "пр. Мира 1");
+  EXPECT_TRUE(found("ленина").empty());
+  EXPECT_EQ(found("мира"), std::vector<std::string>{lenina});
+  // A server the first version made: its entries get their search text once.
+  ASSERT_EQ(Server().Exec(db, "UPDATE entries SET search_text = ''; UPDATE meta SET value = '1' WHERE name = 'schema_version'; "
+                              "ALTER TABLE entries DROP COLUMN search_text; ALTER TABLE label_changes DROP COLUMN label_folded"),
+            "");
+  EXPECT_EQ(found("ЁЛОЧНАЯ"), std::vector<std::string>{yolki});
+  EXPECT_EQ(Server().Value(db, "SELECT value FROM meta WHERE name = 'schema_version'"), std::to_string(kServerSchemaVersion));
+}
+
+TEST(PgHistory, SizesInARowBeyondAnyChipAreDamageNotACrash) {
+  KESTA_REQUIRE_SERVER();
+  const std::string db = Server().CreateDatabase("sizes");
+  auto server = PgHistoryStore::Open(Server().Uri(db));
+  const std::string id = server->Add(ReadEntry("x", {}));
+  for (const char* size : {"-1", "2147483647"}) {
+    ASSERT_EQ(Server().Exec(db, std::string("UPDATE entries SET image_size = ") + size), "");
+    try {
+      server->Get(id);
+      ADD_FAILURE() << "read with image_size " << size;
+    } catch (const HistoryError& error) {
+      EXPECT_EQ(error.kind(), HistoryError::Kind::Damaged) << error.what();
+    }
+  }
+}
+
 TEST(PgHistory, OfflineEntriesArriveOnceWhenTheServerIsBack) {
   KESTA_REQUIRE_SERVER();
   RestartAtEnd restart;
@@ -269,7 +332,7 @@ TEST(PgHistory, AStoreThatSendsLaterCountsItsEntriesAndAnEntrySentMeanwhileIsFou
   PgHistoryStore::Open(uri);  // the tables, as a first run makes them
   TempFolder laptop;
   Notices notices;
-  auto store = OpenHistory(laptop.path / "history.sqlite", uri, notices.Collect(), nullptr, Sending::Later);
+  auto store = OpenHistory(laptop.path / "history.sqlite", uri, notices.Collect(), {}, Sending::Later);
   auto& synced = dynamic_cast<SyncedHistoryStore&>(*store);
   const std::string id = store->Add(ReadEntry("Ленина 5/2", {{57, kKey}}));
   EXPECT_EQ(Server().Value(db, "SELECT count(*) FROM entries"), "0") << "nothing sent by the Add itself";
@@ -294,7 +357,7 @@ TEST(PgHistory, AWaitingEntryIsNotReportedOnceAnotherComputerSentANewerRecordOfI
   PgHistoryStore::Open(uri);
   TempFolder laptopA, laptopB;
   Notices notices;
-  auto a = OpenHistory(laptopA.path / "history.sqlite", uri, notices.Collect(), nullptr, Sending::Later);
+  auto a = OpenHistory(laptopA.path / "history.sqlite", uri, notices.Collect(), {}, Sending::Later);
   const std::int64_t now = NowUtcMs();
   Entry mira = ReadEntry("Мира 3", {{57, kKey}});
   mira.timeUtcMs = now - 60'000;
@@ -332,7 +395,7 @@ TEST(PgHistory, AWindowsStoreReadsLocallyWhileItsSenderFindsTheServerSilentAndPr
   TempFolder laptopA, laptopB;
   Notices notices;
   OpenOn(uri, laptopB, notices)->Add(ReadEntry("Мира 3", {{57, kKey}}));  // only on the server
-  auto reading = OpenHistory(laptopA.path / "history.sqlite", uri, notices.Collect(), nullptr, Sending::Later);
+  auto reading = OpenHistory(laptopA.path / "history.sqlite", uri, notices.Collect(), {}, Sending::Later);
   auto& window = dynamic_cast<SyncedHistoryStore&>(*reading);
   EXPECT_EQ(reading->List({}).size(), 1u);
 
@@ -348,10 +411,8 @@ TEST(PgHistory, AWindowsStoreReadsLocallyWhileItsSenderFindsTheServerSilentAndPr
   // A sending store with nothing to send still asks the server, so that it can say it answers
   // again; the tool's store does not (nothing to send, one attempt a command).
   ASSERT_TRUE(Server().Stop());
-  SyncedHistoryStore sender(OpenSqliteHistory(laptopA.path / "history.sqlite"), laptopA.path / "history.sqlite", uri,
-                            nullptr, Sending::Later);
-  SyncedHistoryStore tool(OpenSqliteHistory(laptopA.path / "history.sqlite"), laptopA.path / "history.sqlite", uri,
-                          nullptr, Sending::Now);
+  SyncedHistoryStore sender(OpenLocalHistory(laptopA.path / "history.sqlite"), uri, nullptr, Sending::Later);
+  SyncedHistoryStore tool(OpenLocalHistory(laptopA.path / "history.sqlite"), uri, nullptr, Sending::Now);
   EXPECT_EQ(sender.Sync(std::chrono::seconds(0)), 0u);
   EXPECT_FALSE(sender.Problem().empty());
   EXPECT_FALSE(tool.Problem().empty());
