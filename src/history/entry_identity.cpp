@@ -1,5 +1,7 @@
 #include "history/entry_identity.h"
 
+#include "history/history_store.h"
+
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -27,6 +29,13 @@ std::string NewEntryId() {
   std::snprintf(text, sizeof text, "%016llx%016llx", static_cast<unsigned long long>(high),
                 static_cast<unsigned long long>(low));
   return text;
+}
+
+void FillIdentity(Entry& entry) {
+  if (entry.id.empty()) entry.id = NewEntryId();
+  if (entry.timeUtcMs == 0) entry.timeUtcMs = NowUtcMs();
+  if (entry.computer.empty()) entry.computer = ComputerName();
+  if (entry.user.empty()) entry.user = UserName();
 }
 
 std::int64_t NowUtcMs() {

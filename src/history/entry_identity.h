@@ -14,6 +14,10 @@ std::int64_t NowUtcMs();
 std::string ComputerName();
 std::string UserName();
 
+struct Entry;
+// Fills what is missing of where and when `entry` was made: its id, time, computer and user.
+void FillIdentity(Entry& entry);
+
 // "YYYY-MM-DDTHH:MM:SS.mmmZ" of `timeUtcMs` (ISO 8601, UTC).
 std::string UtcTimeText(std::int64_t timeUtcMs);
 // "YYYY-MM-DD HH:MM:SS" of `timeUtcMs` in local time.

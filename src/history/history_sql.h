@@ -4,7 +4,11 @@
 // their first use (SQLite numbers "$N" parameters by first appearance, so the indexes match).
 // The few words that differ between the two ($SEQ, $BLOB) are replaced by each store.
 
+#include <algorithm>
+#include <optional>
+#include <string>
 #include <string_view>
+#include <utility>
 
 namespace kesta::history::sql {
 
@@ -72,9 +76,27 @@ CREATE TABLE label_changes (
 inline constexpr std::string_view kAddSearchText =
     "ALTER TABLE entries ADD COLUMN search_text TEXT NOT NULL DEFAULT ''";
 
-// The newest schema version either store may find and still read; anything else (negative, zero,
-// not a number, beyond this) is a history of a newer program, or not a history of ours.
+// The largest schema version any program of ours may ever write.
 inline constexpr int kLargestKnownSchema = 1000;
+
+// A schema version as `meta` keeps it: digits only, from 1 to kLargestKnownSchema. Anything else
+// (negative, zero, not a number, beyond) is a history no program of ours wrote.
+inline std::optional<int> ParseSchemaVersion(const std::string& text) {
+  if (text.empty() || text.size() > 4 || !std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; }))
+    return std::nullopt;
+  const int version = std::stoi(text);
+  if (version < 1 || version > kLargestKnownSchema) return std::nullopt;
+  return version;
+}
+
+// The tables of a new history, with the words of the store's SQL for $SEQ and $BLOB.
+inline std::string CreateSchema(std::string_view sequence, std::string_view blob) {
+  std::string text(kCreateSchema);
+  for (const auto& [from, to] : {std::pair{std::string_view("$SEQ"), sequence}, std::pair{std::string_view("$BLOB"), blob}})
+    for (std::size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
+      text.replace(at, from.size(), to);
+  return text;
+}
 
 inline constexpr std::string_view kInsertEntry =
     "INSERT INTO entries (id, time_utc_ms, operation, chip, intercom_type, file_path, port, outcome, block, "

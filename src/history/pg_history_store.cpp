@@ -44,16 +44,9 @@ CREATE TRIGGER label_changes_apply AFTER INSERT ON label_changes
   FOR EACH ROW EXECUTE FUNCTION kesta_apply_label_change();
 )sql";
 
-std::string Replace(std::string text, std::string_view from, std::string_view to) {
-  for (std::size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
-    text.replace(at, from.size(), to);
-  return text;
-}
-
 // Step N takes the schema from version N to N + 1.
 std::string ServerSchemaStep1() {
-  return Replace(Replace(std::string(sql::kCreateSchema), "$SEQ", "BIGSERIAL PRIMARY KEY"), "$BLOB", "BYTEA") +
-         std::string(kServerExtras);
+  return sql::CreateSchema("BIGSERIAL PRIMARY KEY", "BYTEA") + std::string(kServerExtras);
 }
 // The folded search text (filled for the entries there by the program, see FillSearchText); a
 // label change carries its label folded, which the trigger puts in front of the entry's text.
@@ -75,14 +68,7 @@ $body$;
 }
 const std::array<std::string (*)(), kServerSchemaVersion> kServerSteps = {ServerSchemaStep1, ServerSchemaStep2};
 
-// A schema version as `meta` keeps it: digits only, from 1 to the largest any program may write.
-std::optional<int> ParseServerVersion(const std::string& text) {
-  if (text.empty() || text.size() > 9 || !std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; }))
-    return std::nullopt;
-  const int version = std::stoi(text);
-  if (version < 1 || version > sql::kLargestKnownSchema) return std::nullopt;
-  return version;
-}
+
 
 // Any number of programs may start against an empty database at once: one creates the schema.
 constexpr std::string_view kSchemaLock = "SELECT pg_advisory_xact_lock(7405202615)";
@@ -203,7 +189,7 @@ class PgStore final : public PgHistoryStore {
       if (Query("SELECT to_regclass('meta') IS NOT NULL").Text(0) == "t") {
         const Result r = Run("SELECT value FROM meta WHERE name = 'schema_version'", {});
         const std::string text = PQntuples(r.get()) == 1 ? Row(r.get(), 0).Text(0) : std::string("(нет)");
-        const std::optional<int> parsed = ParseServerVersion(text);
+        const std::optional<int> parsed = sql::ParseSchemaVersion(text);
         if (!parsed || *parsed > kServerSchemaVersion) {
           Exec("ROLLBACK");
           std::string shown;
@@ -239,10 +225,7 @@ class PgStore final : public PgHistoryStore {
   }
 
   std::string Add(Entry entry) override {
-    if (entry.id.empty()) entry.id = NewEntryId();
-    if (entry.timeUtcMs == 0) entry.timeUtcMs = NowUtcMs();
-    if (entry.computer.empty()) entry.computer = ComputerName();
-    if (entry.user.empty()) entry.user = UserName();
+    FillIdentity(entry);
     Insert(entry);
     return entry.id;
   }

@@ -34,12 +34,6 @@ using Mode = SqliteConnection::Mode;
 // The search text of an entry an older file has no column for, and of the entries a step fills.
 constexpr const char* kSearchTextOfRow = "kesta_search_text(label, file_path, port, message)";
 
-std::string Replace(std::string text, std::string_view from, std::string_view to) {
-  for (std::size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
-    text.replace(at, from.size(), to);
-  return text;
-}
-
 std::string TextArg(sqlite3_value* value) {
   const auto* text = reinterpret_cast<const char*>(sqlite3_value_text(value));
   return text ? std::string(text, static_cast<std::size_t>(sqlite3_value_bytes(value))) : std::string();
@@ -61,7 +55,7 @@ void Prepare(const SqliteConnection& db) {
 
 // Step N takes the schema from version N to N + 1; the first creates the tables of an empty file.
 std::string CreateSchemaSql() {
-  return Replace(Replace(std::string(sql::kCreateSchema), "$SEQ", "INTEGER PRIMARY KEY"), "$BLOB", "BLOB");
+  return sql::CreateSchema("INTEGER PRIMARY KEY", "BLOB");
 }
 // The search text; the queue of what waits for the server, which earlier programs kept outside
 // the versions (hence IF NOT EXISTS).
@@ -75,15 +69,6 @@ std::string SearchAndQueueSql() {
 }
 const std::array<std::string (*)(), kHistorySchemaVersion> kMigrations = {CreateSchemaSql, SearchAndQueueSql};
 
-// A schema version as `meta` keeps it: digits only, 1 up to the largest any program may write.
-std::optional<int> ParseVersion(const std::string& text) {
-  if (text.empty() || text.size() > 9 || !std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; }))
-    return std::nullopt;
-  const int version = std::stoi(text);
-  if (version < 1 || version > sql::kLargestKnownSchema) return std::nullopt;
-  return version;
-}
-
 // What a file at the history's place is.
 struct Found {
   enum class What { Empty, History, Foreign, NewerOrForeignVersion, Damaged } what = What::Empty;
@@ -91,8 +76,8 @@ struct Found {
   std::string versionText;
 };
 
-// Reads the schema and the version, then lets SQLite check every page it can cheaply: a file is
-// damaged only when SQLite says so, never on a guess from its size.
+// Reads the schema and the version, then lets SQLite check the entries' pages: a file is damaged
+// only when SQLite says so, never on a guess from its size.
 Found Inspect(const SqliteConnection& db, bool checkPages) {
   Found found;
   try {
@@ -109,7 +94,7 @@ Found Inspect(const SqliteConnection& db, bool checkPages) {
       return found;
     }
     found.versionText = version.Text(0);
-    const auto parsed = ParseVersion(found.versionText);
+    const auto parsed = sql::ParseSchemaVersion(found.versionText);
     if (!parsed) {
       found.what = Found::What::NewerOrForeignVersion;
       return found;
@@ -117,7 +102,10 @@ Found Inspect(const SqliteConnection& db, bool checkPages) {
     found.version = *parsed;
     found.what = Found::What::History;
     if (checkPages) {
-      SqliteStatement check(db, "PRAGMA quick_check(1)");
+      // The table every listing reads, with its indexes: a few per cent of a large file (about
+      // 40 ms at 100,000 entries, where the whole file takes seconds). Damage elsewhere (an
+      // entry's content, the key index) is told by the error of the call that meets it.
+      SqliteStatement check(db, "PRAGMA quick_check('entries')");
       if (!check.Step() || check.Text(0) != "ok") found.what = Found::What::Damaged;
     }
   } catch (const HistoryError& error) {
@@ -483,13 +471,6 @@ class SqliteHistoryStore final : public LocalHistory {
   }
 
  private:
-  static void FillIdentity(Entry& entry) {
-    if (entry.id.empty()) entry.id = NewEntryId();
-    if (entry.timeUtcMs == 0) entry.timeUtcMs = NowUtcMs();
-    if (entry.computer.empty()) entry.computer = ComputerName();
-    if (entry.user.empty()) entry.user = UserName();
-  }
-
   static std::string Printable(const std::string& text) {
     std::string out;
     for (const char c : text.substr(0, 40)) out += static_cast<unsigned char>(c) < 0x20 ? '?' : c;

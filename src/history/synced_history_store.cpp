@@ -108,10 +108,7 @@ void SyncedHistoryStore::ServerState(const std::string& problem) {
 }
 
 std::string SyncedHistoryStore::Add(Entry entry) {
-  if (entry.id.empty()) entry.id = NewEntryId();
-  if (entry.timeUtcMs == 0) entry.timeUtcMs = NowUtcMs();
-  if (entry.computer.empty()) entry.computer = ComputerName();
-  if (entry.user.empty()) entry.user = UserName();
+  FillIdentity(entry);
   try {
     // The entry and its place in the queue are one transaction.
     local_->Add(entry);

@@ -15,6 +15,13 @@
 #include <QPushButton>
 #include <QStatusBar>
 
+#include <spawn.h>
+#include <sys/wait.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <set>
+
 #include "app/history_commands.h"
 #include "form_fixture.h"
 #include "history/sqlite_history_store.h"
@@ -345,6 +352,97 @@ TEST_F(History, AHistoryThatCannotBeWrittenIsSaidInTheStatusBarAndTheReadStillWo
   EXPECT_TRUE(form.History().LastWarning().startsWith(QString::fromUtf8("История не записана")))
       << form.History().LastWarning().toStdString();
   EXPECT_EQ(form.statusBar()->currentMessage(), form.History().LastWarning());
+}
+
+// A person at the command line, round after round: a chip read (on a virtual adapter of its own)
+// under the label "tool N", that entry relabelled "tool N round R", and an entry of the window's
+// relabelled "tool N R".
+pid_t ToolAtWork(const std::filesystem::path& folder, int tool, const std::string& windowEntry, int rounds) {
+  const std::string script = R"(cli=$0 sim=$1 dir=$2 n=$3 entry=$4 rounds=$5
+    link=$dir/kpx$n
+    coproc SIM { exec "$sim" --chip 24c16 --image "$dir/blank.bin" --link "$link" --fast; }
+    read -r -t 10 device <&"${SIM[0]}" || exit 2
+    for r in $(seq 1 $rounds); do
+      "$cli" read --port "$link" --chip 24c16 --type 0 --label "tool $n" "$dir/t$n.kst" 2> /dev/null || exit 3
+      id=$("$cli" history list --label "tool $n" --json | grep -o '"id": "[0-9a-f]*"' | head -1 | cut -d'"' -f4)
+      "$cli" history label "$id" "tool $n round $r" || exit 4
+      "$cli" history label "$entry" "tool $n $r" || exit 5
+    done
+    kill $SIM_PID)";
+  std::vector<std::string> words = {"/bin/bash", "-c", script, KESTA_CLI, KESTA_ADAPTER_SIM, folder.string(),
+                                    std::to_string(tool), windowEntry, std::to_string(rounds)};
+  std::vector<char*> argv;
+  for (auto& w : words) argv.push_back(w.data());
+  argv.push_back(nullptr);
+  const std::string history = "KESTA_PX_HISTORY=" + (folder / "history.sqlite").string();
+  const std::string fast = "KESTA_PX_UNIT_DELAY_US=0";
+  const std::string path = "PATH=/usr/bin:/bin";
+  std::vector<char*> envp = {const_cast<char*>(history.c_str()), const_cast<char*>(fast.c_str()),
+                             const_cast<char*>(path.c_str()), nullptr};
+  pid_t pid = -1;
+  EXPECT_EQ(posix_spawn(&pid, argv[0], nullptr, nullptr, argv.data(), envp.data()), 0);
+  return pid;
+}
+
+int FromEnvironment(const char* name, int fallback) {
+  const char* value = std::getenv(name);
+  return value && *value ? std::atoi(value) : fallback;
+}
+
+// KESTA_HISTORY_TOOLS and KESTA_HISTORY_ROUNDS make it the long run (8 tools, 50 rounds).
+TEST_F(History, TheWindowSavingWhileToolsReadAndRelabelLosesNothingAndGoesOn) {
+  const int kTools = FromEnvironment("KESTA_HISTORY_TOOLS", 3), kRounds = FromEnvironment("KESTA_HISTORY_ROUNDS", 4);
+  TForm1& form = ShownOnVirtualAdapter();
+  NewOfType(0);
+  dialogs.files = {FileChoice{dir / "w.kst", 1}};
+  form.Menu().MFile_Save->trigger();
+  for (int i = 1; i < kTools; ++i) form.Menu().MFile_Save->trigger();
+  const std::vector<history::Entry> saved = Stored();
+  ASSERT_EQ(saved.size(), static_cast<std::size_t>(kTools));
+  {
+    KeyDatabase db;
+    ResetToDefaults(db, IntercomType::Fim72);
+    Image image = StoreType01Image(db);
+    image.resize(ChipSize(ChipKind::Chip24C16), 0xFF);
+    kesta::testing::WriteBytes(dir / "blank.bin", image);
+  }
+  std::vector<pid_t> tools;
+  for (int i = 0; i < kTools; ++i) tools.push_back(ToolAtWork(dir.path(), i, saved[i].id, kRounds));
+  // The window saves and lists its history all the while.
+  int saves = kTools, running = kTools;
+  while (running > 0) {
+    form.Menu().MFile_Save->trigger();
+    ++saves;
+    form.Menu().History->trigger();
+    QTest::qWait(50);
+    for (pid_t& pid : tools) {
+      int status = 0;
+      if (pid > 0 && waitpid(pid, &status, WNOHANG) == pid) {
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "tool exit " << WEXITSTATUS(status);
+        pid = 0;
+        --running;
+      }
+    }
+  }
+  const std::vector<history::Entry> all = Stored();
+  EXPECT_EQ(all.size(), static_cast<std::size_t>(saves + kTools * kRounds));
+  std::set<std::string> labels;
+  for (const history::Entry& e : all) labels.insert(e.label);
+  for (int i = 0; i < kTools; ++i) {
+    for (int r = 1; r <= kRounds; ++r)
+      EXPECT_TRUE(labels.contains("tool " + std::to_string(i) + " round " + std::to_string(r))) << i << " " << r;
+    const auto it = std::find_if(all.begin(), all.end(), [&](const history::Entry& e) { return e.id == saved[i].id; });
+    ASSERT_NE(it, all.end());
+    EXPECT_EQ(it->label, "tool " + std::to_string(i) + " " + std::to_string(kRounds)) << "the last label stays";
+  }
+  form.Menu().History->trigger();
+  EXPECT_EQ(form.History().Window().RowCount(), static_cast<int>(all.size())) << "the window lists every entry";
+  EXPECT_FALSE(form.History().LastWarning().contains(QString::fromUtf8("повреждён")))
+      << form.History().LastWarning().toStdString();
+  for (const auto& item : std::filesystem::directory_iterator(dir.path()))
+    EXPECT_EQ(item.path().filename().string().find("damaged"), std::string::npos) << item.path();
+  std::printf("window saves: %d, tool reads: %d, label changes: %d, entries: %zu\n", saves, kTools * kRounds,
+              2 * kTools * kRounds, all.size());
 }
 
 }  // namespace
