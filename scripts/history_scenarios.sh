@@ -37,9 +37,12 @@ for round in $(seq 1 20); do
     WITH RECURSIVE n (i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 750)
     INSERT INTO scratch SELECT randomblob(8192) FROM n;
     PRAGMA wal_checkpoint(TRUNCATE); DELETE FROM scratch; VACUUM;" > /dev/null &
-  writer=$!
-  for p in $(seq 1 14); do ("$cli" history list > /dev/null 2>> opens.err || echo x >> opens.failed) & done
-  wait
+  pids=($!)
+  for p in $(seq 1 14); do
+    ("$cli" history list > /dev/null 2>> opens.err || echo x >> opens.failed) &
+    pids+=($!)
+  done
+  wait "${pids[@]}"
 done
 [[ -f opens.failed ]] && failed=$(wc -l < opens.failed)
 aside=$(ls | grep -c damaged || true)
