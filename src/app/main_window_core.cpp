@@ -52,7 +52,7 @@ std::optional<std::string> DoubtOfObject(const history::HistoryStore& store, con
     const std::optional<EntryRecord> latest = RecordOfEntry(store.Get(listed.id));
     if (!latest) continue;
     if (latest->type == doc.selection.type &&
-        CompareRecords(latest->db, doc.db, doc.selection.type, doc.selection.s20OnDs1995).Equal())
+        history::CompareRecords(latest->db, doc.db, doc.selection.type, doc.selection.s20OnDs1995).Equal())
       return std::nullopt;
     return "Прочитанная микросхема отличается от последней записи объекта «" + label + "» (" +
            EntryTitle(listed) + "). Проверьте объект.";

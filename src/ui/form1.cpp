@@ -243,7 +243,7 @@ void TForm1::ConnectCommands() {
           [this](bool down) { Run([this, down] { readers_->ToolButton6Click(ui_, down); }); });
   connect(&readers_->Timer1(), &QTimer::timeout, this, &TForm1::Timer1Timer);
   connect(m.N6, &QAction::triggered, this, &TForm1::ShowAboutBox);
-  connect(panelItem_, &QAction::triggered, this, &TForm1::ShowAdapterPanel);
+  connect(panelItem_, &QAction::triggered, this, [this] { ShowAdapterPanel(); });
   connect(tools_.CBox2, &QComboBox::activated, this,
           [this](int index) { Run([this, index] { core_.CBox2Change(index); }); });
   connect(cancel_, &QPushButton::clicked, this, [this] { ui_.RequestCancel(); });

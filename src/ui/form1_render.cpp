@@ -3,6 +3,8 @@
 
 #include <QAction>
 #include <QComboBox>
+#include <QLabel>
+#include <QTimer>
 #include <QMenu>
 #include <QSignalBlocker>
 #include <QStackedWidget>
@@ -43,7 +45,16 @@ void TForm1::Render() {
     editWord_ = Q(std::exchange(core_.editor.status, std::string()));
     statusBar()->showMessage(editWord_, kTemporaryWordMs);
   }
-  if (!core_.note.empty()) SetNote(Q(std::exchange(core_.note, std::string())));
+  // A command's note gives way to a warning the command left (the history not written).
+  if (!core_.note.empty()) {
+    const QString note = Q(std::exchange(core_.note, std::string()));
+    if (statusBar()->currentMessage().isEmpty() || statusBar()->currentMessage() == editWord_) {
+      SetNote(note);
+    } else {
+      note_->setText(note);
+      noteTimer_->start();
+    }
+  }
 }
 
 void TForm1::RenderSelector() {
