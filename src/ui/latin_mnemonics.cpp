@@ -62,8 +62,10 @@ bool LatinMnemonics::eventFilter(QObject* watched, QEvent* event) {
     QAction* item = ActionWithMnemonic(menu->actions(), letter);
     if (!item || !item->isEnabled()) return false;
     if (item->menu()) {
+      // Opened as the menu's own key opens a submenu: with its first item chosen.
       menu->setActiveAction(item);
-      item->menu()->popup(menu->actionGeometry(item).topRight() + menu->pos());
+      QKeyEvent open(QEvent::KeyPress, Qt::Key_Right, Qt::NoModifier);
+      QCoreApplication::sendEvent(menu, &open);
     } else {
       menu->close();
       bar_.setActiveAction(nullptr);

@@ -502,6 +502,14 @@ TEST_F(WindowTruth, MenusOpenWithTheLatinKeyInTheSamePlace) {
     c.menu->close();
     form.menuBar()->setActiveAction(nullptr);
   }
+  // In an open menu the Latin key chooses the item: J is where "О" of "&Открыть" is.
+  QTest::keyClick(form.focusWidget(), Qt::Key_A, Qt::AltModifier);
+  ASSERT_TRUE(m.file->isVisible());
+  const std::size_t dialogsBefore = dialogs.fileDialogs.size();
+  QTest::keyClick(m.file, Qt::Key_J);
+  EXPECT_FALSE(m.file->isVisible());
+  ASSERT_EQ(dialogs.fileDialogs.size(), dialogsBefore + 1);
+  EXPECT_EQ(dialogs.fileDialogs.back().title, QString::fromUtf8("Открыть файл для записи в программатор"));
   // "Правка" answers the key its first letter names.
   EXPECT_EQ(Shown(m.edit->title()), QString::fromUtf8("Правка"));
   EXPECT_TRUE(m.edit->title().startsWith(QString::fromUtf8("&П")));
@@ -540,6 +548,24 @@ TEST_F(WindowTruth, ThePreviewPutsEachKeyUnderItsHeading) {
   std::size_t printed = 0;
   for (const auto& page : pages) printed += page.size();
   EXPECT_EQ(printed, static_cast<std::size_t>(lines.size() - 1) + pages.size() - 1);
+}
+
+TEST_F(WindowTruth, TheHistorysResultColumnFitsEveryRowsResult) {
+  TForm1& form = ShownOnVirtualAdapter();
+  form.Adapter().Insert(Type0Chip(0x1111));
+  for (int i = 0; i < 40; ++i) form.Menu().N24c162->trigger();  // more rows than the window shows
+  CancelOnFirstProgress();
+  form.Menu().N24c162->trigger();
+  form.Menu().History->trigger();
+  HistoryWindow& window = form.History().Window();
+  ASSERT_EQ(window.RowCount(), 41);
+  const int column = static_cast<int>(HistoryColumn::Result);
+  const QString cancelled = window.CellText(0, HistoryColumn::Result);
+  EXPECT_TRUE(cancelled.startsWith(QString::fromUtf8("прервано"))) << cancelled.toStdString();
+  // Newest first: scrolled to the oldest rows, the cancelled read is out of sight and still fits.
+  window.table->scrollToBottom();
+  window.Reload();
+  EXPECT_GE(window.table->columnWidth(column), window.table->fontMetrics().horizontalAdvance(cancelled));
 }
 
 TEST_F(WindowTruth, TheFileDialogsColumnsFitTheirContents) {
