@@ -64,6 +64,7 @@ bool OpenHistoryEntry(MainWindowCore& core, Ui& ui, const history::Entry& entry)
   // What the entry held, as shown, is what the mark and the save prompt compare with from now on.
   core.undoSteps.Clear();
   core.MarkUnchanged();
+  core.objectDoubt.reset();
   ++core.freshData;
   return true;
 }
