@@ -38,8 +38,9 @@ std::string WriteCancelledNote(ChipKind chip, const TransferLog& log) {
   return "Запись прервана: записано 0 " + OfBlocks(total);
 }
 
-// The latest entry of `label` that holds data of the same type, when they differ from `doc`'s: the
-// chip just read is then likely another object's.
+// Why the data just read look like another object's: the latest entry of `label` that holds data
+// (a transfer that was not stopped) is of another type or holds other data. Nothing when they agree
+// or the object has no such entry yet.
 std::optional<std::string> DoubtOfObject(const history::HistoryStore& store, const std::string& label,
                                          const Document& doc) {
   history::ListFilter filter;
