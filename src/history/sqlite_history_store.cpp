@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <array>
+#include <cctype>
+#include <set>
 #include <cstring>
 #include <system_error>
 
@@ -19,6 +21,7 @@
 #include "history/history_sql.h"
 #include "history/key_index.h"
 #include "history/list_query.h"
+#include "history/page_scan.h"
 #include "history/listed_entry.h"
 #include "history/search_fold.h"
 #include "history/server_address.h"
@@ -630,6 +633,7 @@ Rescued CopyReadable(const SqliteConnection& from, int fromVersion, const Sqlite
     s.Bind(after);
     return s.Step() ? std::optional<std::int64_t>(s.Int(0)) : std::nullopt;
   };
+  std::set<std::string> copied;
   const auto copy = [&](std::int64_t seq) {
     std::optional<Entry> found;
     try {
@@ -647,6 +651,7 @@ Rescued CopyReadable(const SqliteConnection& from, int fromVersion, const Sqlite
     } catch (const HistoryError&) {
       return;  // the row itself cannot be read
     }
+    if (!copied.insert(found->id).second) return;
     SqliteHistoryStore::Insert(to, *found, false);
     ++rescued.entries;
   };
@@ -679,6 +684,25 @@ Rescued CopyReadable(const SqliteConnection& from, int fromVersion, const Sqlite
     copy(*next);
     after = *next;
   }
+  // Entries whose table pages SQLite can no longer reach (a damaged root or inner page) are
+  // read straight from the file's leaf pages; their content is then looked up as before.
+  ScanTableLeaves(from.path(), [&](const PageRow& row) {
+    const std::string id = row.Text(1);
+    const bool looksLikeEntry = row.values.size() >= 16 && id.size() == 32 &&
+                                std::all_of(id.begin(), id.end(), [](char c) { return std::isxdigit(static_cast<unsigned char>(c)); }) &&
+                                OperationFromText(row.Text(3)) && OutcomeFromText(row.Text(8));
+    if (!looksLikeEntry || copied.contains(id)) return;
+    Entry entry = ListedEntry(row);
+    try {
+      SqliteHistoryStore::ReadContent(from, row.rowid, entry);
+    } catch (const HistoryError&) {
+      ++rescued.lost;
+      return;
+    }
+    copied.insert(id);
+    SqliteHistoryStore::Insert(to, entry, false);
+    ++rescued.entries;
+  });
   // The labels' changes and what waited for the server, as far as they can be read.
   const auto copyRows = [&](const char* select, const std::function<void(const SqliteStatement&)>& insert) {
     try {

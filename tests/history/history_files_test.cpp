@@ -106,7 +106,9 @@ TEST(HistoryFilesTest, AFileThatIsNotAHistoryOfOursIsRefusedAndLeftAsItIs) {
       EXPECT_EQ(error.kind(), HistoryError::Kind::NotHistory) << error.what();
       EXPECT_NE(std::string(error.what()).find("оставлен как есть"), std::string::npos) << error.what();
     }
-    if (fs::is_regular_file(file)) EXPECT_EQ(ReadBytes(file), before);
+    if (fs::is_regular_file(file)) {
+      EXPECT_EQ(ReadBytes(file), before);
+    }
     EXPECT_TRUE(FilesWith(folder.path(), "damaged").empty());
   }
 }
@@ -146,6 +148,12 @@ TEST(HistoryFilesTest, ADamagedHistoryIsSetAsideWithEveryReadableEntryAndTheNext
          const auto [page, cells] = MiddleLeafOfEntries(f);
          Overwrite(f, static_cast<std::uint64_t>(page - 1) * 4096, std::vector<std::uint8_t>(4096, 0x5A));
          return cells;
+       }},
+      {"8 bytes flipped in the root page of the entries",
+       [](const fs::path& f) {
+         const std::int64_t root = std::stoll(Query(f, "SELECT rootpage FROM sqlite_schema WHERE name = 'entries'"));
+         Overwrite(f, static_cast<std::uint64_t>(root - 1) * 4096 + 8, {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF});
+         return 0;  // every leaf below it is read from the pages
        }},
       {"8 bytes flipped in a leaf page's header",
        [](const fs::path& f) {
