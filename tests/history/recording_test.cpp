@@ -236,6 +236,7 @@ TEST_F(RecordingTest, ACopyRecordsEachPhase) {
 TEST_F(RecordingTest, FilesOpenedAndSavedAreRecordedAndAFileBringsItsLabelBack) {
   core.CBox2Change(IndexOf(IntercomType::Fim84));
   core.ANewExecute();
+  recorder.setLabel("Ленина 5/2");  // new data belong to no object until one is given
   ui.saveChoices.push_back(FileChoice{dir / "a.kst", 1});
   core.ASaveAsExecute();
   ui.saveChoices.push_back(FileChoice{dir / "a.bin", 2});
