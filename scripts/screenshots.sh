@@ -9,7 +9,7 @@ cd "$(dirname "$0")/.."
 root=$PWD
 bin=$(realpath "${KESTA_BIN:-build/test/bin}")
 out=$(realpath -m "${1:-docs/ru/img}")
-for tool in Xvfb openbox xdotool import; do
+for tool in Xvfb openbox xdotool xclip import; do
   command -v "$tool" >/dev/null || { echo "screenshots: $tool is missing (scripts/setup.sh installs it)"; exit 1; }
 done
 [[ -x $bin/kesta-px && -x $bin/kesta-px-cli ]] || { echo "screenshots: build the window first ($bin)"; exit 1; }
@@ -56,8 +56,18 @@ key() {
     settle
   done
 }
-# Slowly: xdotool maps each Cyrillic letter to a spare key in turn, and a quick one gets lost.
-type_text() { xdotool type --delay 150 "$1"; settle 0.3; }
+type_text() { xdotool type --delay 80 "$1"; settle 0.3; }
+# Russian text through the clipboard: xdotool's Cyrillic keys lose letters now and then. The menus
+# are opened by mouse and walked with the arrows for the same reason.
+paste_text() {
+  printf '%s' "$1" | xclip -selection clipboard
+  xdotool key ctrl+v
+  settle 0.3
+}
+# Opens the main window's menu whose title is at X on the menu bar.
+menu_open() {
+  click "$main" "$1" 8
+}
 # A click at X,Y inside the window WINDOW.
 click() { xdotool mousemove --window "$1" "$2" "$3" click 1; settle; }
 shot() {
@@ -93,7 +103,7 @@ shot 01-start
 
 # The port: "Конфигурация" lists the serial ports and the virtual adapter below them.
 to_main
-key alt+Cyrillic_ka
+menu_open 358
 shot 02-port-menu
 key Escape
 
@@ -114,10 +124,11 @@ shot 04-type
 key End Return
 # The object the data belong to: every history entry from now on gets it.
 click "$main" 870 730
-type_text "ул. Ленина 5, подъезд 2"
+paste_text "ул. Ленина 5, подъезд 2"
 key Return
 click "$main" 92 403
-key alt+Cyrillic_de Cyrillic_che Down
+menu_open 148
+key Down Right Down
 shot 05-read-menu
 key Return
 settle 8
@@ -130,7 +141,8 @@ key Return
 shot 07-editing
 
 # Writing the chip back.
-key alt+Cyrillic_de Cyrillic_ze
+menu_open 148
+key Down Down Right
 shot 08-write-menu
 key Return
 settle 6
@@ -141,7 +153,8 @@ key Return
 # its place and written.
 panel_click 108 175
 to_main
-key alt+Cyrillic_de Cyrillic_ka Down Down Down
+menu_open 148
+key Up Up Right Up
 shot 10-copy-menu
 key Return
 shot 11-copy-source
@@ -195,16 +208,17 @@ key alt+F4
 to_main
 
 # The team's history server.
-key alt+Cyrillic_ka Up Return
+menu_open 358
+key Up Return
 settle 1
 shot 18-history-server
 key Escape
 to_main
 
 # "Справка": the guide (F1) and the About box.
-key alt+Cyrillic_es
+menu_open 446
 shot 19-help-menu
-key Down Return
+key Up Return
 settle 1
 shot 20-about
 key Return

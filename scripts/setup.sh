@@ -44,7 +44,7 @@ fi
 # shrinking (scripts/screenshots.sh). Without them those parts are skipped, so a failure here is
 # only reported.
 packaging_packages=(lintian desktop-file-utils appstream librsvg2-bin help2man cmark man-db bash-completion
-  nsis pngquant)
+  nsis pngquant xclip)
 packaging_missing=()
 for p in "${packaging_packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || packaging_missing+=("$p")
