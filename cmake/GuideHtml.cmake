@@ -7,6 +7,13 @@ if(NOT status EQUAL 0)
 endif()
 # Links between the guide's pages point at their web pages.
 string(REGEX REPLACE "href=\"README\\.md" "href=\"index.html" body "${body}")
+# Headings get the ids the contents' links name (as GitHub makes them from the titles).
+string(REGEX MATCHALL "<a href=\"#[^\"]+\">[^<]+</a>" links "${body}")
+foreach(link IN LISTS links)
+  string(REGEX REPLACE "<a href=\"#([^\"]+)\">([^<]+)</a>" "\\1" id "${link}")
+  string(REGEX REPLACE "<a href=\"#([^\"]+)\">([^<]+)</a>" "\\2" title "${link}")
+  string(REPLACE "<h2>${title}</h2>" "<h2 id=\"${id}\">${title}</h2>" body "${body}")
+endforeach()
 get_filename_component(folder ${OUTPUT} DIRECTORY)
 file(MAKE_DIRECTORY ${folder})
 file(WRITE ${OUTPUT} "<!DOCTYPE html>

@@ -12,6 +12,11 @@ if(KESTA_PACKAGING)
   set(kesta_required REQUIRED)
 endif()
 
+# The sanitizer and fuzzing builds are never installed: they make none of it.
+if(KESTA_SANITIZE OR KESTA_FUZZ)
+  return()
+endif()
+
 install(TARGETS kesta-px-cli RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT tool)
 if(TARGET kesta-px-adapter-sim)
   install(TARGETS kesta-px-adapter-sim RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT tool)
