@@ -49,7 +49,7 @@ constexpr auto kFrameIdle = std::chrono::milliseconds(50);
 constexpr auto kHangUpRecheck = std::chrono::milliseconds(10);  // how often a closed device is looked at
 
 constexpr const char* kUsage =
-    "usage: kesta-px-adapter-sim [--chip 24c16|24c32|24c64|ds1995|ds1996] [--image FILE]\n"
+    "Usage: kesta-px-adapter-sim [--chip 24c16|24c32|24c64|ds1995|ds1996] [--image FILE]\n"
     "                            [--link PATH] [--fast] [--no-stdin] [--control FIFO] [--verbose]\n"
     "                            [--frame-idle MS]\n";
 
@@ -268,7 +268,7 @@ class Simulator {
 
 int main(int argc, char** argv) {
   if (argc == 2 && std::strcmp(argv[1], "--help") == 0) {
-    std::cout << kUsage << "\n" << kHelp;
+    std::cout << "Usage: kesta-px-adapter-sim [OPTION]...\n\n" << kHelp;
     return 0;
   }
   if (argc == 2 && std::strcmp(argv[1], "--version") == 0) {
