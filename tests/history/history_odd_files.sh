@@ -16,7 +16,7 @@ status_of() { local s=0; "$@" > out.txt 2> err.txt || s=$?; echo $s; }
 "$cli" convert blank.kst blank.bin --type 0
 coproc SIM { exec "$sim" --chip 24c16 --image blank.bin --link "$work/kpx" --fast; }
 sim_pid=$SIM_PID
-trap 'kill $sim_pid 2>/dev/null || true; rm -rf "$work"' EXIT
+trap 'kill $sim_pid 2>/dev/null && wait $sim_pid 2>/dev/null; rm -rf "$work" || true' EXIT
 read -r -t 5 device <&"${SIM[0]}" || fail "the simulator did not start"
 read_chip() { "$cli" read --port "$work/kpx" --chip 24c16 --type 0 "$@" 2> err.txt; }
 
