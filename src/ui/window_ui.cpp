@@ -1,5 +1,7 @@
 #include "ui/window_ui.h"
 
+#include "link/cancel_token.h"
+
 #include <QCoreApplication>
 #include <QFileDialog>
 #include <QMessageBox>
@@ -36,7 +38,6 @@ Answer WindowUiImpl::ShowMessageWithDetails(std::string_view text, std::string_v
 }
 
 void WindowUiImpl::GaugeStart(int maximum) {
-  cancelRequested_ = false;
   if (onTransferStart_) onTransferStart_();
   if (!gauge_) return;
   gauge_->setRange(0, maximum);
@@ -50,9 +51,17 @@ void WindowUiImpl::GaugeProgress(int position) {
 
 void WindowUiImpl::GaugeHide() {
   if (gaugeRow_) gaugeRow_->hide();
-  // A cancel belongs to the transfer it was given in: the next command starts without it, also
-  // where it talks to the adapter before its gauge shows (the check before a write).
-  cancelRequested_ = false;
+  GaugeNote({});
+}
+
+void WindowUiImpl::GaugeNote(std::string_view text) {
+  if (!gauge_) return;
+  gauge_->setFormat(text.empty() ? QStringLiteral("%p%")
+                                 : QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())));
+}
+
+void WindowUiImpl::RequestCancel() {
+  if (transfer_) transfer_->Cancel();
 }
 
 void WindowUiImpl::Pump() {
