@@ -72,13 +72,12 @@ namespace {
 wchar_t gFolder[MAX_PATH + 1];
 std::atomic<bool> gFolderLive{false};
 
-// Closing the console, logging off or shutting down end the process once the handlers have run.
+}  // namespace
+
 BOOL WINAPI OnConsoleEnd(DWORD event) {
   if (event == CTRL_CLOSE_EVENT || event == CTRL_LOGOFF_EVENT || event == CTRL_SHUTDOWN_EVENT) RemoveTempFolderNow();
   return FALSE;
 }
-
-}  // namespace
 
 long CurrentProcessId() { return static_cast<long>(GetCurrentProcessId()); }
 

@@ -38,6 +38,13 @@ void RemoveTempFolderNow() noexcept;
 // killed (their process is gone); returns how many. Every new folder does this first.
 int RemoveFoldersOfEndedRuns(const std::filesystem::path& parent);
 
+#ifdef _WIN32
+// The console handler of the folder: closing the console, logging off or shutting down end the
+// process once the handlers have run, so the folder goes first. Returns FALSE (the next handler
+// runs).
+int __stdcall OnConsoleEnd(unsigned long event);
+#endif
+
 // What the folder names and their clean-up rest on.
 long CurrentProcessId();
 bool ProcessRuns(long pid);

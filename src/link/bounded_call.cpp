@@ -100,6 +100,7 @@ BoundedCall::~BoundedCall() {
 
 BoundedCall::Ended BoundedCall::Run(std::function<int()> call, std::chrono::steady_clock::time_point deadline,
                                     const CancelToken* cancel, int& result) {
+  if (cancel && cancel->Cancelled()) return Ended::Cancelled;
   Shared& shared = *shared_;
   std::uint64_t ticket = 0;
   {

@@ -67,7 +67,7 @@ status=0
 [[ $status -eq 2 ]] && grep -q "no-such-folder/r.kst" err.txt || fail "read into a missing folder: exit $status"
 
 mkfifo control
-"$sim" --chip 24c64 --link "$work/kpx" --fast < control > sim.out 2>&1 &
+"$sim" --chip 24c64 --link "$work/kpx" --fast --frame-idle 1000 < control > sim.out 2>&1 &
 sim_pid=$!
 exec 3> control
 for _ in $(seq 100); do [[ -e $work/kpx ]] && break; sleep 0.05; done

@@ -4,6 +4,7 @@
 
 #include "ui/key_readers.h"
 
+#include <QPushButton>
 #include <QStatusBar>
 #include <QTimer>
 #include <chrono>
@@ -78,6 +79,38 @@ TEST_F(KeyReadersTest, ATouchedKeyLandsInTheCurrentCellAtTheNextTickAndOnlyOnce)
   EXPECT_FALSE(reader->isChecked());
   EXPECT_FALSE(form.Readers().Timer1().isActive());
   EXPECT_FALSE(form.Core().capture.Timer1Enabled);
+}
+
+TEST_F(KeyReadersTest, AfterACancelledReadTheReaderReadsTouchedKeys) {
+  TForm1& form = Form();
+  GridView* grid = Type0OnTheVirtualAdapter();
+  form.Adapter().Insert(sim::Chip{ChipKind::Chip24C16, std::vector<std::uint8_t>(2048, 0xFF), {}});
+  // A late answer in the middle of the chip, where "Прервать" is pressed.
+  sim::AdapterFault slow;
+  slow.kind = sim::FaultKind::CutInMiddle;
+  slow.fromBlock = 5;
+  slow.onlyCommand = CmdRead24C16;
+  form.Adapter().SetFault(slow);
+  auto* cancel = form.findChild<QPushButton*>(QStringLiteral("CancelTransfer"));
+  ASSERT_NE(cancel, nullptr);
+  bool pressed = false;
+  QTimer::singleShot(0, &form, [&] {
+    pressed = cancel->isVisible();
+    QTest::mouseClick(cancel, Qt::LeftButton);
+  });
+  form.Menu().N24c162->trigger();
+  ASSERT_TRUE(pressed);
+  EXPECT_FALSE(form.Core().busy);
+  form.Adapter().ClearFault();
+
+  const QModelIndex cell = grid->Model().index(0, 1);
+  QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->visualRect(cell).center());
+  form.Tools().ToolButton5->trigger();
+  ASSERT_TRUE(form.Core().capture.ToolButton5Down);
+  form.Adapter().TouchKey({0x0C, 0x0B, 0x0A});
+  Tick();
+  EXPECT_EQ(form.Core().doc.db.KeyTable[0], 0xFF0A0B0Cu) << "the poll went out with the cancel still fired";
+  EXPECT_FALSE(form.Readers().AdapterSilent());
 }
 
 TEST_F(KeyReadersTest, WithTheSoundOnAPlacedKeyAndARefusedOneSound) {
