@@ -18,7 +18,7 @@
 #include "form_fixture.h"
 #include "history/sqlite_history_store.h"
 #include "history/synced_history_store.h"
-#include "sim/virtual_adapter.h"
+#include "sim/sim_process.h"
 #include "scripted_dialogs.h"
 #include "support/temp_dir.h"
 #include "ui/form1.h"
@@ -27,9 +27,7 @@
 #include "ui/history_server_link.h"
 #include "ui/history_window.h"
 #include "ui/history_server_settings.h"
-#include "ui/port_menu.h"
 #include "ui/transfer_gate.h"
-#include "ui/virtual_adapter_panel.h"
 
 namespace kesta::ui::testing {
 namespace {
@@ -207,19 +205,15 @@ TEST_F(WindowHistoryServer, ASaveWaitsForAnUnreachableServerAndANewSettingTakesO
 // other commands are refused at its gate.
 TEST_F(WindowHistoryServer, AServerSettingDuringACompareWaitsForTheReadWhichIsRecorded) {
   ASSERT_TRUE(SaveHistoryServer(historyServerFile, Unreachable(), false));
+  // A 24C16 on the simulator: the window waits out each frame's pauses, pumping its events.
+  std::vector<std::uint8_t> blank(2048, 0xFF);
+  kesta::testing::WriteBytes(dir / "chip.bin", blank);
+  sim::testing::SimProcess sim({"--chip", "24c16", "--image", (dir / "chip.bin").string(), "--fast"});
+  ASSERT_TRUE(sim.Started());
+  ports = {{sim.Device(), ""}};
   TForm1& form = Form();
   form.show();
-  form.Ports().VirtualItem()->trigger();
-  form.AdapterPanel().hide();
   NewOfType(0);
-  sim::Chip chip{ChipKind::Chip24C16, std::vector<std::uint8_t>(2048, 0xFF), {}};
-  form.Adapter().Insert(chip);
-  // A late answer in the middle of the chip: the read waits there, pumping the window's events.
-  sim::AdapterFault slow;
-  slow.kind = sim::FaultKind::CutInMiddle;
-  slow.fromBlock = 5;
-  slow.onlyCommand = CmdRead24C16;
-  form.Adapter().SetFault(slow);
 
   bool ranDuringRead = false;
   bool deferred = false;

@@ -12,6 +12,7 @@
 #include "form_fixture.h"
 #include "keydb/encodings.h"
 #include "sim/simulated_serial_port.h"
+#include "sim/sim_process.h"
 #include "sim/virtual_adapter.h"
 #include "support/scripted_ui.h"
 #include "support/silent_line.h"
@@ -82,35 +83,35 @@ TEST_F(KeyReadersTest, ATouchedKeyLandsInTheCurrentCellAtTheNextTickAndOnlyOnce)
 }
 
 TEST_F(KeyReadersTest, AfterACancelledReadTheReaderReadsTouchedKeys) {
+  // A 24C16 on the simulator: the window waits out each frame's pauses, pumping its events.
+  sim::testing::SimProcess sim({"--chip", "24c16", "--fast"});
+  ASSERT_TRUE(sim.Started());
+  ports = {{sim.Device(), ""}};
   TForm1& form = Form();
-  GridView* grid = Type0OnTheVirtualAdapter();
-  form.Adapter().Insert(sim::Chip{ChipKind::Chip24C16, std::vector<std::uint8_t>(2048, 0xFF), {}});
-  // A late answer in the middle of the chip, where "Прервать" is pressed.
-  sim::AdapterFault slow;
-  slow.kind = sim::FaultKind::CutInMiddle;
-  slow.fromBlock = 5;
-  slow.onlyCommand = CmdRead24C16;
-  form.Adapter().SetFault(slow);
+  NewOfType(0);
   auto* cancel = form.findChild<QPushButton*>(QStringLiteral("CancelTransfer"));
   ASSERT_NE(cancel, nullptr);
   bool pressed = false;
   QTimer::singleShot(0, &form, [&] {
-    pressed = cancel->isVisible();
+    pressed = form.Core().busy;
     QTest::mouseClick(cancel, Qt::LeftButton);
   });
   form.Menu().N24c162->trigger();
-  ASSERT_TRUE(pressed);
+  ASSERT_TRUE(pressed) << "the read ended before the cancel";
   EXPECT_FALSE(form.Core().busy);
-  form.Adapter().ClearFault();
+  EXPECT_TRUE(dialogs.boxes.empty()) << dialogs.BoxTexts().join("; ").toStdString();
 
+  auto* grid = Control<GridView>("SGrid1");
   const QModelIndex cell = grid->Model().index(0, 1);
   QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->visualRect(cell).center());
+  ASSERT_TRUE(form.Tools().ToolButton5->isEnabled());
   form.Tools().ToolButton5->trigger();
-  ASSERT_TRUE(form.Core().capture.ToolButton5Down);
-  form.Adapter().TouchKey({0x0C, 0x0B, 0x0A});
+  ASSERT_TRUE(form.Core().capture.ToolButton5Down) << dialogs.BoxTexts().join("; ").toStdString();
+  ASSERT_EQ(sim.Command("touch 0A0B0C"), "ok");
   Tick();
   EXPECT_EQ(form.Core().doc.db.KeyTable[0], 0xFF0A0B0Cu) << "the poll went out with the cancel still fired";
   EXPECT_FALSE(form.Readers().AdapterSilent());
+  form.Tools().ToolButton5->trigger();
 }
 
 TEST_F(KeyReadersTest, WithTheSoundOnAPlacedKeyAndARefusedOneSound) {
