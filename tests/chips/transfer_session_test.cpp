@@ -120,9 +120,11 @@ TEST_F(TransferSessionTest, EveryCommandClosesThePortAndHidesTheGaugeOnEveryWayO
       else
         result = command.run(context);
 
-      if (way == Way::Done) EXPECT_EQ(result, ChipResult::Done);
-      if (way == Way::Failed) EXPECT_EQ(result, ChipResult::TransferFailed);
-      if (way == Way::Cancelled) EXPECT_EQ(result, ChipResult::Cancelled);
+      const std::optional<ChipResult> expected = way == Way::Done        ? std::optional(ChipResult::Done)
+                                                 : way == Way::Failed    ? std::optional(ChipResult::TransferFailed)
+                                                 : way == Way::Cancelled ? std::optional(ChipResult::Cancelled)
+                                                                         : std::nullopt;
+      EXPECT_EQ(result, expected);
       EXPECT_GT(port.Opens(), opensBefore) << "the command used the port";
       EXPECT_FALSE(port.IsOpen());
       EXPECT_EQ(port.Opens(), port.Closes());
