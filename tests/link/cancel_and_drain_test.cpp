@@ -119,10 +119,17 @@ TEST(BoundedCall, ACallThatDoesNotReturnEndsAtItsDeadlineOrTheCancel) {
   EXPECT_EQ(helper.Run([&second] { return second.Wait(); }, std::chrono::steady_clock::now() + 60s, &token, result),
             BoundedCall::Ended::Cancelled);
   button.join();
+  bool started = false;
+  EXPECT_EQ(helper.Run([&started] { return started = true, 0; }, std::chrono::steady_clock::now() + 10s, &token,
+                       result),
+            BoundedCall::Ended::Cancelled);
+  EXPECT_FALSE(started) << "a fired handle ends the call before it starts";
+  // The cancelled call goes on until it returns by itself; the gate it waits in must outlive it.
   second.Open();
-  EXPECT_EQ(helper.Run([] { return 0; }, std::chrono::steady_clock::now() + 10s, &token, result),
-            BoundedCall::Ended::Cancelled)
-      << "a fired handle ends the call before it starts";
+  token.Reset();
+  while (helper.Run([] { return 0; }, std::chrono::steady_clock::now() + 10s, &token, result) !=
+         BoundedCall::Ended::Done)
+    std::this_thread::sleep_for(1ms);
 }
 
 }  // namespace
