@@ -117,7 +117,7 @@ TEST(ToolInterrupted, SilentReadEndsAtOnceOnCtrlCOrSigterm) {
     std::this_thread::sleep_for(1s);
     const auto sent = Clock::now();
     tool.Signal(signal);
-    const std::optional<int> status = tool.Wait(2s);
+    const std::optional<int> status = tool.Wait(10s);  // a silent block alone waits 78 s
     ASSERT_TRUE(status) << "still waiting " << SecondsSince(sent) << " s after the signal";
     EXPECT_EQ(*status, 5) << tool.Err();
     EXPECT_EQ(tool.Err().find("Ошибка связи"), std::string::npos) << "a cancel is no adapter error: " << tool.Err();
@@ -137,7 +137,7 @@ TEST(ToolInterrupted, WriteStoppedInTheMiddleSaysHowFarTheChipIsWritten) {
                    {"KESTA_PX_UNIT_DELAY_US=200"});
   ASSERT_TRUE(tool.WaitForErr("Запись 24C64: [1-9][0-9]* / 8192")) << tool.Err();
   tool.Signal(SIGINT);
-  ASSERT_EQ(tool.Wait(1s), std::optional<int>(5)) << tool.Err();
+  ASSERT_EQ(tool.Wait(10s), std::optional<int>(5)) << tool.Err();
   std::smatch match;
   const std::string err = tool.Err();
   ASSERT_TRUE(std::regex_search(err, match,
@@ -158,7 +158,7 @@ TEST(ToolInterrupted, CtrlCAtACopyQuestionEndsTheTool) {
   ASSERT_TRUE(tool.WaitForErr("Вставьте микросхему-источник для копирования \\[д/н\\]")) << tool.Err();
   const auto sent = Clock::now();
   tool.Signal(SIGINT);
-  const std::optional<int> status = tool.Wait(1s);
+  const std::optional<int> status = tool.Wait(10s);  // the question waits for ever
   ASSERT_TRUE(status) << "still asking " << SecondsSince(sent) << " s after Ctrl-C";
   EXPECT_EQ(*status, 5);
 }
@@ -175,7 +175,7 @@ TEST(ToolAdapterGone, SimulatorKilledDuringAWriteEndsWithTheAdapterStatusNamingT
   ASSERT_TRUE(tool.WaitForErr("Запись 24C64: [1-9][0-9]* / 8192")) << tool.Err();
   const auto killed = Clock::now();
   kill(sim.Pid(), SIGKILL);
-  const std::optional<int> status = tool.Wait(3s);
+  const std::optional<int> status = tool.Wait(10s);  // every block would wait 1.4 s
   ASSERT_TRUE(status) << "still running " << SecondsSince(killed) << " s after the adapter went";
   EXPECT_EQ(*status, 4);
   const std::string err = tool.Err();

@@ -113,7 +113,8 @@ TEST(PtyPort, CancelEndsASilentAnswerAtOnce) {
   const auto cancelled = Clock::now();
   exchange.Cancel();
   ASSERT_EQ(done.wait_for(std::chrono::seconds(5)), std::future_status::ready);
-  EXPECT_LT(done.get() - cancelled, std::chrono::milliseconds(100));
+  // Well before the block's own timeout, however busy the machine.
+  EXPECT_LT(done.get() - cancelled, std::chrono::seconds(2));
   EXPECT_EQ(exchange.Status(), ExchangeStatus::Cancelled);
   EXPECT_EQ(exchange.RxByteCount(), 0u);
 

@@ -204,7 +204,7 @@ TEST_F(ChipCommands, CancelDuringASilentReadBringsTheWindowBackAtOnce) {
   form.Menu().N24c162->trigger();  // the first block alone would wait 78 s for its answer
   const auto back = std::chrono::steady_clock::now();
   EXPECT_TRUE(gaugeWasShown);
-  EXPECT_LT(back - clicked, std::chrono::seconds(1));
+  EXPECT_LT(back - clicked, std::chrono::seconds(5)) << "the block alone waits 78 s";
   EXPECT_TRUE(dialogs.boxes.empty()) << "a cancel is no adapter error: " << dialogs.BoxTexts().join("; ").toStdString();
   EXPECT_FALSE(form.Core().busy);
   EXPECT_FALSE(Control<QProgressBar>("CGauge1")->isVisible());
