@@ -1,7 +1,6 @@
 #include "ui/window_ui.h"
 
-#include "link/cancel_token.h"
-
+#include <QApplication>
 #include <QCoreApplication>
 #include <QFileDialog>
 #include <QMessageBox>
@@ -14,6 +13,7 @@
 #include "ui/message_box.h"
 #include "ui/report_preview.h"
 #include "ui/qt_text.h"
+#include "link/cancel_token.h"
 
 namespace kesta::ui {
 
@@ -38,6 +38,7 @@ Answer WindowUiImpl::ShowMessageWithDetails(std::string_view text, std::string_v
 }
 
 void WindowUiImpl::GaugeStart(int maximum) {
+  focusBefore_ = QApplication::focusWidget();
   if (onTransferStart_) onTransferStart_();
   if (!gauge_) return;
   gauge_->setRange(0, maximum);
@@ -51,6 +52,11 @@ void WindowUiImpl::GaugeProgress(int position) {
 
 void WindowUiImpl::GaugeHide() {
   if (gaugeRow_) gaugeRow_->hide();
+  // "Прервать" took the keyboard when clicked, and hiding it passed it on to the next field (the
+  // object): it goes back where the user was.
+  if (QWidget* before = std::exchange(focusBefore_, nullptr);
+      before && before->isVisible() && before->isEnabled() && QApplication::focusWidget() != before)
+    before->setFocus(Qt::OtherFocusReason);
   GaugeNote({});
 }
 
@@ -82,7 +88,8 @@ std::optional<FileChoice> WindowUiImpl::ChooseFileToSave(const std::string& prop
 
 void WindowUiImpl::OpenTextViewer(const std::filesystem::path& file) {
   std::error_code error;
-  const std::filesystem::path absolute = std::filesystem::absolute(file, error);
+  // Shown clean: "/work/report.txt", not "/work/./report.txt".
+  const std::filesystem::path absolute = std::filesystem::absolute(file, error).lexically_normal();
   const QString path = Q(Utf8OfPath(error ? file : absolute));
   // Whatever shows the report, the user learns where the file is.
   if (note_) note_(QString::fromUtf8("Отчёт записан в файл ") + path);
