@@ -16,6 +16,8 @@
 #include <cerrno>
 #endif
 
+#include "link/realtime_priority.h"
+
 namespace kesta {
 
 // What the caller and the helper thread share; the helper keeps it alive while a call that
@@ -80,6 +82,8 @@ BoundedCall::BoundedCall() : shared_(std::make_shared<Shared>()) {
     }
 #endif
   std::thread([shared = shared_] {
+    // It stands in for the exchange thread's own call: it waits on the same terms.
+    RaiseThisThreadsPriority();
 #if defined(_WIN32)
     {
       std::lock_guard lock(shared->mutex);

@@ -145,6 +145,9 @@ PortResult PosixSerialPort::Open(const std::string& name) {
   ioctl(fd_, TIOCMBIC, &lines);
   // Whatever the adapter still sent to the last user is not this command's.
   tcflush(fd_, TCIOFLUSH);
+  // A pseudo-terminal has no transmitter: what it holds is its queue, and a drain's helper would
+  // only add a thread's wake-up to every parity switch.
+  drainByQueue_ = !carriesNinthBit_ && IsPseudoTerminal(fd_);
   return {};
 }
 
@@ -203,6 +206,7 @@ PortResult PosixSerialPort::WriteByte(std::uint8_t byte) {
 PortResult PosixSerialPort::Drain() {
   if (fd_ < 0) return {PortStatus::IoError, "closed"};
   const auto deadline = Clock::now() + kDrainDeadline;
+  if (CancelFired()) return {PortStatus::Cancelled, "cancelled"};
   if (!drainByQueue_) {
     // The helper's own descriptor: a call that outlives the port never reaches a reused number.
     const int copy = ::fcntl(fd_, F_DUPFD_CLOEXEC, 0);

@@ -44,7 +44,7 @@ class PosixSerialPort final : public SerialPort {
   bool carriesNinthBit_ = true;
   Parity parity_ = Parity::Space;
   BoundedCall drainer_;        // runs tcdrain against the drain deadline
-  bool drainByQueue_ = false;  // the driver has no tcdrain: the output queue is watched
+  bool drainByQueue_ = false;  // no tcdrain (or no transmitter): the output queue is watched
 };
 
 }  // namespace kesta
