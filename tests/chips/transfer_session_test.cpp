@@ -192,6 +192,7 @@ TEST_F(TransferSessionTest, TheCancelButtonReachesTheRunningCommandsHandle) {
 TEST_F(TransferSessionTest, ACancelBetweenTheBackupReadAndTheWriteWritesNothing) {
   InsertBlank();
   MainWindowCore core(ui);
+  core.workingDirectory = dir.path();
   core.FormCreate();
   core.CBox2Change(IndexOf(IntercomType::Fim72));
   core.ANewExecute();
