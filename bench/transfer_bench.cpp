@@ -101,7 +101,8 @@ void BM_ReadBlockExchange(benchmark::State& state) {
 void BM_ChipRead(benchmark::State& state, ChipKind chip, IntercomType type, const char* simChip) {
   Rig rig(simChip);
   const ReadSpec& chipRow = *ReadSpecOf(chip);
-  double minimum = chipRow.blocks * (kFramePauses + chipRow.blockSize + 1) * kCharMs;
+  // The quick check of the adapter, then the blocks.
+  double minimum = (kFramePauses + 1) * kCharMs + chipRow.blocks * (kFramePauses + chipRow.blockSize + 1) * kCharMs;
   if (chipRow.stopAfterLastBlock) minimum += kFramePauses * kCharMs;
   const double line = minimum + (chipRow.blocks + (chipRow.stopAfterLastBlock ? 1 : 0)) * 2 * kCharMs;
   Measure(state, minimum, line, [&] {
@@ -120,7 +121,7 @@ void BM_ChipWrite(benchmark::State& state, ChipKind chip, IntercomType type, con
   const int perBlock = kFramePauses + chipRow.blockSize + 3;  // a pause after each data byte, three after the sum
   double minimum = chipRow.blocks * (perBlock + 1) * kCharMs + kFramePauses * kCharMs;  // blocks, closing stop
   if (chipRow.alwaysStopCapture) minimum += (kFramePauses + chipRow.stopAnswerLength) * kCharMs;
-  if (chipRow.checkAdapter) minimum += (kFramePauses + 1) * kCharMs;
+  minimum += (kFramePauses + 1) * kCharMs;  // the check of the adapter, before every write
   minimum += static_cast<double>(chipRow.pauseAfterStop.count() + chipRow.pauseAfterCheck.count());
   const double line = minimum + chipRow.blocks * (chipRow.blockSize + 3) * kCharMs;
   Measure(state, minimum, line, [&] {
@@ -161,7 +162,7 @@ void BM_LineChipRead(benchmark::State& state, ChipKind chip, IntercomType type, 
                      bool drainEveryByte) {
   LineRig rig(simChip, drainEveryByte);
   const ReadSpec& chipRow = *ReadSpecOf(chip);
-  double chars = chipRow.blocks * FrameChars(0, chipRow.blockSize + 1);
+  double chars = FrameChars(0, 1) + chipRow.blocks * FrameChars(0, chipRow.blockSize + 1);  // the check, the blocks
   if (chipRow.stopAfterLastBlock) chars += FrameChars(0, 0);
   const double minimum = chars * kCharMs;
   Measure(state, minimum, minimum, [&] {
@@ -183,7 +184,7 @@ void BM_LineChipWrite(benchmark::State& state, ChipKind chip, IntercomType type,
   const WriteSpec& chipRow = *WriteSpecOf(chip);
   double chars = chipRow.blocks * FrameChars(chipRow.blockSize, 1) + FrameChars(0, 0);  // blocks, closing stop
   if (chipRow.alwaysStopCapture) chars += FrameChars(0, static_cast<int>(chipRow.stopAnswerLength));
-  if (chipRow.checkAdapter) chars += FrameChars(0, 1);
+  chars += FrameChars(0, 1);  // the check of the adapter, before every write
   const double minimum =
       chars * kCharMs + static_cast<double>(chipRow.pauseAfterStop.count() + chipRow.pauseAfterCheck.count());
   Measure(state, minimum, minimum, [&] {

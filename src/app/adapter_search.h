@@ -15,8 +15,7 @@
 namespace kesta {
 
 // A port without the adapter is given up after a fifth of a second, not the commands' 1.4 s.
-inline constexpr LinkTimeouts kSearchTimeouts{std::chrono::milliseconds{20}, std::chrono::milliseconds{150},
-                                              std::chrono::milliseconds{50}};
+inline constexpr LinkTimeouts kSearchTimeouts = kCheckTimeouts;
 
 // True when the adapter answers on `device`.
 using AdapterProbe = std::function<bool(const std::string& device)>;

@@ -83,8 +83,7 @@ EntryRecord ShownRecord(const MainWindowCore& core) {
   return shown;
 }
 
-std::optional<std::string> CompareWithChip(MainWindowCore& core, Ui& ui, const ChipContextFactory& factory,
-                                           history::Recorder* recorder) {
+std::optional<std::string> CompareWithChip(MainWindowCore& core, Ui& ui, const ChipContextFactory& factory) {
   const std::optional<ChipKind> chip = ChipOfShownData(core);
   if (core.busy || !chip) return std::nullopt;
   history::ErrorTap tap(ui);
@@ -103,6 +102,8 @@ std::optional<std::string> CompareWithChip(MainWindowCore& core, Ui& ui, const C
     return ReadChipImage(context, *chip);
   }();
   const EntryRecord shown = ShownRecord(core);
+  // The recorder of now: the history setting may have been applied while the chip was read.
+  history::Recorder* recorder = core.recorder;
   if (read.result != ChipResult::Done) {
     if (read.result == ChipResult::PortFailed) core.closeRequested = true;
     if (recorder) {

@@ -23,10 +23,10 @@ bool OpenHistoryEntry(MainWindowCore& core, Ui& ui, const history::Entry& entry)
 std::optional<ChipKind> ChipOfShownData(const MainWindowCore& core);
 
 // Reads the chip of the shown type and compares what it holds ("before") with the shown data
-// ("after"). The read goes into the history through `recorder` (when given). Nothing when the
+// ("after"). The read goes into the history through the core's recorder as it is when the read
+// has ended (none: not recorded). Nothing when the
 // read failed or was cancelled (its messages have been shown).
-std::optional<std::string> CompareWithChip(MainWindowCore& core, Ui& ui, const ChipContextFactory& factory,
-                                           history::Recorder* recorder);
+std::optional<std::string> CompareWithChip(MainWindowCore& core, Ui& ui, const ChipContextFactory& factory);
 
 // The shown data as a comparison side.
 EntryRecord ShownRecord(const MainWindowCore& core);

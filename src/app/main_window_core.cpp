@@ -4,6 +4,7 @@
 #include "edit/grid_editor.h"
 #include "chips/chip_backup.h"
 #include "chips/chip_table.h"
+#include "chips/transfer_session.h"
 #include "history/chip_entries.h"
 #include "history/recorder.h"
 #include "history/record_compare.h"
@@ -481,6 +482,8 @@ void MainWindowCore::WriteChipCommand(ChipKind chip, const ChipContextFactory& f
   bool backupFailed = false;
   const KeyDatabase beforeWrite = doc.db;
   const ChipOutcome outcome = WhileBusy([&]() -> ChipOutcome {
+    // The backup read and the write are one transfer: a cancel between them stops the write.
+    TransferSession transfer(context);
     if (backupBeforeWrite && StoreLayoutOf(chip, doc.selection.type)) {
       // What the chip holds goes into the history before the write replaces it; a chip that cannot
       // be read is not written.

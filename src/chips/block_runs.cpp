@@ -1,6 +1,7 @@
 #include "chips/block_runs.h"
 
 #include <algorithm>
+#include <chrono>
 
 namespace kesta {
 
@@ -14,14 +15,22 @@ BlockStatus RunCommandExchange(ChipContext& context, std::uint8_t command, std::
   Ui& ui = context.ui;
   MyThreadCOM& exchange = context.exchange;
   // Whatever the wait keeps alive, a click on the cancel button reaches the waiting port at once.
-  const auto pump = [&ui, &exchange, mode] {
+  // An adapter that has not answered for a while is said so beside the gauge.
+  const auto started = std::chrono::steady_clock::now();
+  bool noted = false;
+  const auto pump = [&ui, &exchange, mode, started, &noted] {
     if (mode == WaitMode::Pumping)
       ui.Pump();
     else
       ui.PlainWaitTurn();
     if (ui.CancelRequested()) exchange.Cancel();
+    if (!noted && std::chrono::steady_clock::now() - started >= kSilentAdapterNoteAfter) {
+      noted = true;
+      ui.GaugeNote(kSilentAdapterNote);
+    }
   };
   exchange.RunExchange(command, data, answerLength, mode, pump);
+  if (noted) ui.GaugeNote({});
   switch (exchange.Status()) {
     case ExchangeStatus::Done:
       return StopRequested(context) && exchange.RxByteCount() < answerLength ? BlockStatus::Cancelled

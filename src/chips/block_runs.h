@@ -2,6 +2,7 @@
 // Runs of block requests on an open port: a chip read block by block, an image written block by
 // block. The gauge advances by the bytes each block carries.
 
+#include <chrono>
 #include <cstdint>
 #include <span>
 #include <vector>
@@ -24,6 +25,10 @@ struct RunReport {
   std::vector<std::uint8_t> bytes;  // the data of the accepted blocks
   int acceptedBlocks = 0;
 };
+
+// Said beside the gauge while one exchange has waited this long for the adapter.
+inline constexpr std::chrono::seconds kSilentAdapterNoteAfter{2};
+inline constexpr const char* kSilentAdapterNote = "Адаптер не отвечает… (Прервать / Ctrl-C)";
 
 // True once the user asked to stop: the cancel button (or Ctrl-C) or the exchange's cancel handle.
 bool StopRequested(ChipContext& context);

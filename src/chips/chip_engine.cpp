@@ -1,12 +1,12 @@
 #include "chips/chip_engine.h"
 
 #include <cstdio>
-#include <exception>
 
 #include "chips/block_runs.h"
+#include "chips/chip_backup.h"
 #include "chips/chip_table.h"
+#include "chips/transfer_session.h"
 #include "document/data_files.h"
-#include "document/port_opening.h"
 
 namespace kesta {
 
@@ -35,9 +35,6 @@ namespace {
 
 using namespace chip_texts;
 
-// Opens the chosen port; a failure shows its message.
-bool OpenChosenPort(ChipContext& context) { return OpenPortOrShow(context.port, context.portName, context.ui); }
-
 void ShowError(ChipContext& context, const char* text, const char* caption) {
   context.ui.ShowMessage(text, caption, Buttons::Ok, Icon::Error);
 }
@@ -49,25 +46,6 @@ void ShowAdapterError(ChipContext& context, const char* text, const char* captio
   context.ui.ShowMessageWithDetails(text, before.empty() ? check : before + "\n" + check, caption, Buttons::Ok,
                                     Icon::Error);
 }
-
-// An exception out of a command (a full disk, a bug) must not leave the port open or the gauge up.
-class TransferGuard {
- public:
-  explicit TransferGuard(ChipContext& context) : context_(context), exceptions_(std::uncaught_exceptions()) {
-    context_.exchange.ResetCancel();  // a cancel belongs to the command it was given in
-  }
-  ~TransferGuard() {
-    if (std::uncaught_exceptions() <= exceptions_) return;
-    context_.port.Close();
-    context_.ui.GaugeHide();
-  }
-  TransferGuard(const TransferGuard&) = delete;
-  TransferGuard& operator=(const TransferGuard&) = delete;
-
- private:
-  ChipContext& context_;
-  int exceptions_;
-};
 
 // The chip image files live in the working directory between producer and consumer.
 std::filesystem::path ImagePath(const ChipContext& context, std::string_view name) {
@@ -140,18 +118,26 @@ Difference Compare(std::span<const std::uint8_t> sent, std::span<const std::uint
   return d;
 }
 
+// A read run of a whole chip on the session's open port: the gauge, the blocks, the closing stop
+// where the chip has one; then the port is closed and the gauge hidden.
+RunReport ReadWholeChip(TransferSession& session, ChipContext& context, const ReadSpec& read) {
+  session.ShowGauge(read.Size());
+  RunReport report = ReadBlocks(context, read.command, read.blocks, read.blockSize, read.waitMode);
+  if (read.stopAfterLastBlock && report.status == BlockStatus::Accepted)
+    RunCommandExchange(context, CmdStop, {}, 0, WaitMode::Plain);
+  session.End();
+  return report;
+}
+
 // Reads the chip just written back on a port opened afresh (the adapter starts its block count
 // again) and compares it with what was sent.
 ChipResult VerifyWrite(ChipContext& context, ChipKind chip, std::span<const std::uint8_t> sent) {
   const ReadSpec& read = *ReadSpecOf(chip);
-  if (!OpenChosenPort(context)) return ChipResult::PortFailed;
+  TransferSession session(context);
+  if (session.StopRequested()) return ChipResult::Cancelled;
+  if (!session.OpenPort()) return ChipResult::PortFailed;
   DiscardStrayAnswer(context);
-  context.ui.GaugeStart(read.Size());
-  const RunReport report = ReadBlocks(context, read.command, read.blocks, read.blockSize, read.waitMode);
-  if (read.stopAfterLastBlock && report.status == BlockStatus::Accepted)
-    RunCommandExchange(context, CmdStop, {}, 0, WaitMode::Plain);
-  context.port.Close();
-  context.ui.GaugeHide();
+  const RunReport report = ReadWholeChip(session, context, read);
   if (report.status == BlockStatus::Cancelled) return ChipResult::Cancelled;
   if (report.status != BlockStatus::Accepted) {
     ShowAdapterError(context, ReadFailureText(report, read.silenceHasOwnMessage), kErrorCaption);
@@ -168,32 +154,44 @@ ChipResult VerifyWrite(ChipContext& context, ChipKind chip, std::span<const std:
 
 }  // namespace
 
+ChipImageRead ReadChipImage(ChipContext& context, ChipKind chip) {
+  const ReadSpec* read = ReadSpecOf(chip);
+  if (!read) return {ChipResult::NotOffered, {}};
+  TransferSession session(context);
+  if (session.StopRequested()) return {ChipResult::Cancelled, {}};
+  StopReadersIfOn(context, 0);
+  if (!session.OpenPort()) return {ChipResult::PortFailed, {}};
+  if (const ChipResult checked = session.CheckAdapter(); checked != ChipResult::Done) return {checked, {}};
+  RunReport report = ReadWholeChip(session, context, *read);
+  if (report.status == BlockStatus::Cancelled) return {ChipResult::Cancelled, {}};
+  if (report.status != BlockStatus::Accepted) {
+    ShowAdapterError(context, ReadFailureText(report, read->silenceHasOwnMessage), kErrorCaption);
+    return {ChipResult::TransferFailed, {}};
+  }
+  return {ChipResult::Done, std::move(report.bytes)};
+}
+
 ChipOutcome ReadChip(ChipContext& context, ChipKind chip, Document& doc) {
   const ReadSpec* chipRow = ReadSpecOf(chip);
   const auto handOver = HandOverOf(chip, doc.selection.type);
   if (!chipRow || !handOver) return {ChipResult::NotOffered};
-  TransferGuard guard(context);
+  TransferSession session(context);
+  if (session.StopRequested()) return {ChipResult::Cancelled};
 
   StopReadersIfOn(context, 0);
-  if (!OpenChosenPort(context)) return {ChipResult::PortFailed};
-  if (!WriteImageFile(context, chipRow->imageFile, {})) {
-    context.port.Close();
-    return {ChipResult::FileFailed};
+  if (!session.OpenPort()) return {ChipResult::PortFailed};
+  if (!WriteImageFile(context, chipRow->imageFile, {})) return {ChipResult::FileFailed};
+  if (const ChipResult checked = session.CheckAdapter(); checked != ChipResult::Done) {
+    DeleteImageFile(context, chipRow->imageFile);
+    return {checked};
   }
-  context.ui.GaugeStart(chipRow->Size());
-  const RunReport report =
-      ReadBlocks(context, chipRow->command, chipRow->blocks, chipRow->blockSize, chipRow->waitMode);
+  const RunReport report = ReadWholeChip(session, context, *chipRow);
   if (report.status != BlockStatus::Accepted) {
     DeleteImageFile(context, chipRow->imageFile);
-    context.port.Close();
-    context.ui.GaugeHide();
     if (report.status == BlockStatus::Cancelled) return {ChipResult::Cancelled};
     ShowAdapterError(context, ReadFailureText(report, chipRow->silenceHasOwnMessage), kErrorCaption);
     return {ChipResult::TransferFailed};
   }
-  if (chipRow->stopAfterLastBlock) RunCommandExchange(context, CmdStop, {}, 0, WaitMode::Plain);
-  context.port.Close();
-  context.ui.GaugeHide();
   if (!WriteImageFile(context, chipRow->imageFile, report.bytes)) return {ChipResult::FileFailed};
 
   const auto ask = [&context] {
@@ -213,7 +211,8 @@ ChipOutcome WriteChip(ChipContext& context, ChipKind chip, Document& doc) {
   const WriteSpec* chipRow = WriteSpecOf(chip);
   const auto layout = StoreLayoutOf(chip, doc.selection.type);
   if (!chipRow || !layout) return {ChipResult::NotOffered};
-  TransferGuard guard(context);
+  TransferSession session(context);
+  if (session.StopRequested()) return {ChipResult::Cancelled};
 
   const Image image = InfoOf(*layout).store(doc.db);
   if (!WriteImageFile(context, chipRow->imageFile, image)) return {ChipResult::FileFailed};
@@ -224,40 +223,36 @@ ChipOutcome WriteChip(ChipContext& context, ChipKind chip, Document& doc) {
     StopReadersIfOn(context, chipRow->stopAnswerLength);
   }
   if (chipRow->pauseAfterStop.count() > 0) context.clock.Sleep(chipRow->pauseAfterStop);
-  if (!OpenChosenPort(context)) return {ChipResult::PortFailed};
-  if (chipRow->checkAdapter) {
-    const BlockStatus checked = RunCommandExchange(context, CmdStop, {}, 1, WaitMode::Plain);
-    if (checked != BlockStatus::Accepted || context.exchange.RxByteCount() == 0 ||
-        context.exchange.RxBuffer()[0] != kAdapterReady) {
-      context.port.Close();
-      DeleteImageFile(context, chipRow->imageFile);
-      if (checked == BlockStatus::Cancelled) return {ChipResult::Cancelled};
-      ShowAdapterError(context, kCheckAdapterFailedText, kCheckAdapterFailedCaption);
-      return {ChipResult::TransferFailed};
-    }
-    if (chipRow->pauseAfterCheck.count() > 0) context.clock.Sleep(chipRow->pauseAfterCheck);
+  if (!session.OpenPort()) return {ChipResult::PortFailed};
+  // The chips that always had their adapter checked keep that check's own message.
+  const ChipResult checked = chipRow->checkAdapter
+                                 ? session.CheckAdapter(kCheckAdapterFailedText, kCheckAdapterFailedCaption)
+                                 : session.CheckAdapter();
+  if (checked != ChipResult::Done) {
+    DeleteImageFile(context, chipRow->imageFile);
+    return {checked};
   }
+  if (chipRow->checkAdapter && chipRow->pauseAfterCheck.count() > 0) context.clock.Sleep(chipRow->pauseAfterCheck);
 
-  context.ui.GaugeStart(chipRow->Size());
+  session.ShowGauge(chipRow->Size());
   const RunReport report = WriteBlocks(context, chipRow->command, chipRow->blocks, chipRow->blockSize, image);
   const WriteProgress progress = ProgressOf(report, chipRow->blocks, chipRow->blockSize);
   if (report.status != BlockStatus::Accepted) {
     if (!chipRow->keepImageAfterFailure) DeleteImageFile(context, chipRow->imageFile);
-    context.port.Close();
-    context.ui.GaugeHide();
+    session.End();
     const bool silent = report.status == BlockStatus::Silent || report.status == BlockStatus::PortFailed;
     ShowWriteEnd(context, report, progress, silent ? kNoAnswer : kWriteFailed);
     return {report.status == BlockStatus::Cancelled ? ChipResult::Cancelled : ChipResult::TransferFailed, false,
             progress};
   }
   RunCommandExchange(context, CmdStop, {}, 0, WaitMode::Plain);
-  context.port.Close();
+  session.ClosePort();
 
   // What went to the chip: the image cut or padded with 0xFF to the chip's size.
   std::vector<std::uint8_t> sent(static_cast<std::size_t>(chipRow->Size()), 0xFF);
   std::copy_n(image.begin(), std::min(image.size(), sent.size()), sent.begin());
   if (context.verifyWrites) {
-    context.ui.GaugeHide();
+    session.HideGauge();
     const ChipResult verified = VerifyWrite(context, chip, sent);
     DeleteImageFile(context, chipRow->imageFile);
     if (verified != ChipResult::Done) return {verified, false, progress};
@@ -265,7 +260,7 @@ ChipOutcome WriteChip(ChipContext& context, ChipKind chip, Document& doc) {
     return {ChipResult::Done, false, progress};
   }
   context.ui.ShowMessage(kWriteDone, kMessageCaption, Buttons::Ok, Icon::None);
-  context.ui.GaugeHide();
+  session.HideGauge();
   DeleteImageFile(context, chipRow->imageFile);
   return {ChipResult::Done, false, progress};
 }
@@ -275,57 +270,50 @@ ChipOutcome CopyChip(ChipContext& context, ChipKind chip) {
   if (!chipRow) return {ChipResult::NotOffered};
   if (context.ui.ShowMessage(kInsertSource, kMessageCaption, Buttons::OkCancel, Icon::None) != Answer::Ok)
     return {ChipResult::Cancelled};
-  TransferGuard guard(context);
+  TransferSession session(context);
   if (context.capture && context.capture->ReaderOn()) {
     StopCapture(context.exchange, *context.capture, 0);
     context.clock.Sleep(std::chrono::milliseconds(100));
   }
-  if (!OpenChosenPort(context)) return {ChipResult::PortFailed};
+  if (!session.OpenPort()) return {ChipResult::PortFailed};
   auto fail = [&](ChipResult result, const char* text, const char* caption) {
     DeleteImageFile(context, chipRow->copyFile);
-    context.ui.GaugeHide();
-    context.port.Close();
+    session.End();
     if (text) ShowAdapterError(context, text, caption);
     return ChipOutcome{result};
   };
-  if (!WriteImageFile(context, chipRow->copyFile, {})) {
-    context.port.Close();
-    return {ChipResult::FileFailed};
-  }
-  context.ui.GaugeStart(chipRow->Size());
+  if (!WriteImageFile(context, chipRow->copyFile, {})) return {ChipResult::FileFailed};
+  if (const ChipResult checked = session.CheckAdapter(); checked != ChipResult::Done) return fail(checked, nullptr, nullptr);
+  session.ShowGauge(chipRow->Size());
   const RunReport read =
       ReadBlocks(context, chipRow->readCommand, chipRow->readBlocks, chipRow->readBlockSize, WaitMode::Pumping);
   if (read.status == BlockStatus::Cancelled) return fail(ChipResult::Cancelled, nullptr, nullptr);
   if (read.status != BlockStatus::Accepted) return fail(ChipResult::TransferFailed, kReadFailed, kErrorCaption);
-  if (!WriteImageFile(context, chipRow->copyFile, read.bytes)) {
-    context.ui.GaugeHide();
-    context.port.Close();
-    return {ChipResult::FileFailed};
-  }
-  if (chipRow->reopenPortToWrite) context.port.Close();
+  if (!WriteImageFile(context, chipRow->copyFile, read.bytes)) return {ChipResult::FileFailed};
+  if (chipRow->reopenPortToWrite) session.ClosePort();
 
-  if (context.ui.ShowMessage(kInsertTarget, kMessageCaption, Buttons::OkCancel, Icon::None) != Answer::Ok)
+  // A cancel given while the question waited stops the copy too.
+  if (context.ui.ShowMessage(kInsertTarget, kMessageCaption, Buttons::OkCancel, Icon::None) != Answer::Ok ||
+      session.StopRequested())
     return fail(ChipResult::Cancelled, nullptr, nullptr);
   bool reopen = chipRow->reopenPortToWrite;
   for (;;) {
-    if (reopen && !OpenChosenPort(context)) {
-      context.ui.GaugeHide();
+    if (reopen && !session.OpenPort()) {
+      session.HideGauge();
       return {ChipResult::PortFailed, false, std::nullopt, ImagePath(context, chipRow->copyFile)};
     }
-    context.ui.GaugeStart(chipRow->Size());
+    session.ShowGauge(chipRow->Size());
     const RunReport written =
         WriteBlocks(context, chipRow->writeCommand, chipRow->writeBlocks, chipRow->writeBlockSize, read.bytes);
     const WriteProgress progress = ProgressOf(written, chipRow->writeBlocks, chipRow->writeBlockSize);
     if (written.status == BlockStatus::Accepted) {
       context.ui.ShowMessage(kCopyDone, kMessageCaption, Buttons::Ok, Icon::None);
-      context.ui.GaugeHide();
-      context.port.Close();
+      session.End();
       DeleteImageFile(context, chipRow->copyFile);
       return {ChipResult::Done, false, progress};
     }
     // The data read stay in the copy file: the chip can be written again without the source.
-    context.ui.GaugeHide();
-    context.port.Close();
+    session.End();
     const std::filesystem::path kept = ImagePath(context, chipRow->copyFile);
     ShowWriteEnd(context, written, progress, kWriteFailed, CopyKeptText(kept));
     const ChipResult result =
@@ -333,6 +321,7 @@ ChipOutcome CopyChip(ChipContext& context, ChipKind chip) {
     // A fresh port starts the adapter's block count again for the next try.
     if (context.ui.ShowMessage(kRewriteCopy, kMessageCaption, Buttons::OkCancel, Icon::None) != Answer::Ok)
       return {result, false, progress, kept};
+    // The user asked for another try: the cancel that ended this one is spent.
     context.exchange.ResetCancel();
     reopen = true;
   }

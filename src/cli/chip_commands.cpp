@@ -7,6 +7,7 @@
 #include "chips/chip_backup.h"
 #include "chips/chip_engine.h"
 #include "chips/chip_table.h"
+#include "chips/transfer_session.h"
 #include "cli/cli_common.h"
 #include "cli/history_commands.h"
 #include "history/chip_entries.h"
@@ -162,6 +163,8 @@ int CommandWrite(const std::vector<std::string>& words, std::ostream& err) {
   const TerminalUi::InterruptScope interrupts(adapter.exchange.CancelHandle());
   history::ErrorTap tap(ui);
   ChipContext context = ContextOf(adapter, tap, port, images);
+  // The backup read and the write are one transfer: Ctrl-C between them stops the write.
+  const TransferSession transfer(context);
   if (args.Has("--backup") && StoreLayoutOf(chip, doc.selection.type)) {
     // What the chip holds now goes into the history before anything overwrites it.
     const ChipImageRead backup = ReadChipImage(context, chip);

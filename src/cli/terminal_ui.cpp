@@ -11,8 +11,10 @@
 #include <csignal>
 #include <iostream>
 #include <ostream>
+#include <thread>
 
 #include "chips/chip_engine.h"
+#include "cli/temp_folder.h"
 
 #include "layouts/layouts.h"
 
@@ -23,10 +25,14 @@ std::atomic<bool> TerminalUi::interrupted{false};
 namespace {
 
 std::atomic<CancelToken*> interruptToken{nullptr};
+// Handlers running now: the scope's end waits for them before its token may go.
+std::atomic<int> handlersInside{0};
 
 extern "C" void OnInterrupt(int) {
   TerminalUi::interrupted.store(true);
+  handlersInside.fetch_add(1);
   if (CancelToken* token = interruptToken.load()) token->Cancel();
+  handlersInside.fetch_sub(1);
 }
 
 bool IsYes(const std::string& line) {
@@ -34,10 +40,12 @@ bool IsYes(const std::string& line) {
 }
 
 #if defined(_WIN32)
-// Ctrl-C, Ctrl-Break and the console window closing arrive on a thread of their own.
+// Ctrl-C, Ctrl-Break and the console window closing arrive on a thread of their own. Closing the
+// console ends the process when the handler returns: the private image folder goes first.
 BOOL WINAPI OnConsoleControl(DWORD event) {
   if (event != CTRL_C_EVENT && event != CTRL_BREAK_EVENT && event != CTRL_CLOSE_EVENT) return FALSE;
   OnInterrupt(SIGINT);
+  if (event == CTRL_CLOSE_EVENT) RemoveTempFolderNow();
   return TRUE;
 }
 #endif
@@ -53,14 +61,22 @@ TerminalUi::InterruptScope::InterruptScope(CancelToken& token) {
   action.sa_handler = OnInterrupt;
   sigemptyset(&action.sa_mask);
   action.sa_flags = 0;  // no SA_RESTART: a blocking read returns at once
-  sigaction(SIGINT, &action, nullptr);
-  sigaction(SIGTERM, &action, nullptr);
+  sigaction(SIGINT, &action, &previous_[0]);
+  sigaction(SIGTERM, &action, &previous_[1]);
 #endif
 }
 
 TerminalUi::InterruptScope::~InterruptScope() {
-  // The signals keep setting `interrupted`; the token is gone.
+#if defined(_WIN32)
+  SetConsoleCtrlHandler(OnConsoleControl, FALSE);
+#else
+  sigaction(SIGINT, &previous_[0], nullptr);
+  sigaction(SIGTERM, &previous_[1], nullptr);
+#endif
+  // No handler reaches the token from now on; one already inside (another thread, the console's)
+  // ends before the token may go.
   interruptToken.store(nullptr);
+  while (handlersInside.load() != 0) std::this_thread::yield();
 }
 
 Answer TerminalUi::ShowMessageWithDetails(std::string_view text, std::string_view details, std::string_view caption,
@@ -149,6 +165,13 @@ void TerminalUi::GaugeProgress(int position) {
   shownTenth_ = tenth;
   err_ << (lineOpen_ ? "\r" : "") << label_ << ": " << position << " / " << maximum_ << " байт" << std::flush;
   lineOpen_ = true;
+}
+
+void TerminalUi::GaugeNote(std::string_view text) {
+  if (text.empty()) return;
+  err_ << (lineOpen_ ? "\n" : "") << label_ << ": " << text << "\n" << std::flush;
+  lineOpen_ = false;
+  shownTenth_ = -1;
 }
 
 void TerminalUi::GaugeHide() {

@@ -3,6 +3,7 @@
 // answered by the options or asked on the terminal, Ctrl-C as the cancel button.
 
 #include <atomic>
+#include <csignal>
 #include <iosfwd>
 #include <istream>
 #include <string>
@@ -23,6 +24,8 @@ class TerminalUi final : public Ui {
   void GaugeStart(int maximum) override;
   void GaugeProgress(int position) override;
   void GaugeHide() override;
+  // "Адаптер не отвечает…" on a line of its own; the progress line starts again under it.
+  void GaugeNote(std::string_view text) override;
   bool CancelRequested() override;
 
   bool assumeYes = false;                 // --yes: every question answered OK / Yes
@@ -35,13 +38,20 @@ class TerminalUi final : public Ui {
   // exchange ends at once, and so does a question waiting on the terminal.
   static std::atomic<bool> interrupted;
 
-  // While it lives, the two signals cancel `token` (the exchange's) instead of ending the tool.
+  // While it lives, the two signals (on Windows Ctrl-C, Ctrl-Break and closing the console)
+  // cancel `token` (the exchange's) instead of ending the tool; the handlers it replaced come
+  // back at its end.
   class InterruptScope {
    public:
     explicit InterruptScope(CancelToken& token);
     ~InterruptScope();
     InterruptScope(const InterruptScope&) = delete;
     InterruptScope& operator=(const InterruptScope&) = delete;
+
+#if !defined(_WIN32)
+   private:
+    struct sigaction previous_[2];
+#endif
   };
 
  private:

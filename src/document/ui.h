@@ -7,6 +7,8 @@
 
 namespace kesta {
 
+class CancelToken;
+
 enum class Buttons { Ok, OkCancel, YesNo, YesNoCancel };
 enum class Icon { None, Error, Information };
 enum class Answer { Ok, Cancel, Yes, No };
@@ -35,6 +37,11 @@ class Ui {
   virtual void PlainWaitTurn() {}
   // True once the user asked to stop the running transfer.
   virtual bool CancelRequested() { return false; }
+  // The cancel handle of the chip command that runs (null once it has ended): the cancel button
+  // and closing the window fire it.
+  virtual void WatchTransfer(CancelToken* token) { (void)token; }
+  // A note in the gauge's caption while a transfer waits for the adapter (empty: none).
+  virtual void GaugeNote(std::string_view text) { (void)text; }
 };
 
 }  // namespace kesta

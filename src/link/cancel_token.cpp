@@ -2,18 +2,12 @@
 
 #if !defined(_WIN32)
 #include <fcntl.h>
+#include <poll.h>
 #include <unistd.h>
 
+#include <cerrno>
+
 namespace kesta {
-namespace {
-
-void Drain(int fd) {
-  char buffer[16];
-  while (::read(fd, buffer, sizeof buffer) > 0) {
-  }
-}
-
-}  // namespace
 
 CancelToken::CancelToken() {
   int ends[2] = {-1, -1};
@@ -32,6 +26,8 @@ CancelToken::~CancelToken() {
   if (writeEnd_ >= 0) ::close(writeEnd_);
 }
 
+// The pipe holds one byte for every clear-to-fired change that no Reset has taken back yet, so
+// the handle is readable exactly while the flag is set, whatever a Reset races with.
 void CancelToken::Cancel() noexcept {
   if (fired_.exchange(true, std::memory_order_acq_rel)) return;
   const char byte = 1;
@@ -39,13 +35,17 @@ void CancelToken::Cancel() noexcept {
 }
 
 void CancelToken::Reset() noexcept {
-  fired_.store(false, std::memory_order_release);
-  if (readEnd_ >= 0) Drain(readEnd_);
+  if (!fired_.exchange(false, std::memory_order_acq_rel) || readEnd_ < 0) return;
+  // The Cancel that set the flag writes its byte right after; it takes the byte of that one.
+  char byte = 0;
+  for (;;) {
+    if (::read(readEnd_, &byte, 1) == 1) return;
+    if (errno != EAGAIN && errno != EINTR) return;
+    pollfd wait{readEnd_, POLLIN, 0};
+    ::poll(&wait, 1, 10);
+  }
 }
 
-void CancelToken::Settle() noexcept {
-  if (!Cancelled() && readEnd_ >= 0) Drain(readEnd_);
-}
 
 }  // namespace kesta
 #endif
@@ -66,19 +66,26 @@ CancelToken::~CancelToken() {
   if (readEnd_) CloseHandle(static_cast<HANDLE>(readEnd_));
 }
 
+// The console handler's thread cancels while the main thread may reset: the flag and the event
+// change together under one lock, so a wait never sees the event without the flag or the
+// reverse. Only a Cancel that finds the token clear takes the lock.
+namespace {
+SRWLOCK gTokenLock = SRWLOCK_INIT;
+}
+
 void CancelToken::Cancel() noexcept {
-  if (fired_.exchange(true, std::memory_order_acq_rel)) return;
-  if (readEnd_) SetEvent(static_cast<HANDLE>(readEnd_));
+  if (fired_.load(std::memory_order_acquire)) return;
+  AcquireSRWLockExclusive(&gTokenLock);
+  if (!fired_.exchange(true, std::memory_order_acq_rel) && readEnd_) SetEvent(static_cast<HANDLE>(readEnd_));
+  ReleaseSRWLockExclusive(&gTokenLock);
 }
 
 void CancelToken::Reset() noexcept {
-  fired_.store(false, std::memory_order_release);
-  if (readEnd_) ResetEvent(static_cast<HANDLE>(readEnd_));
+  AcquireSRWLockExclusive(&gTokenLock);
+  if (fired_.exchange(false, std::memory_order_acq_rel) && readEnd_) ResetEvent(static_cast<HANDLE>(readEnd_));
+  ReleaseSRWLockExclusive(&gTokenLock);
 }
 
-void CancelToken::Settle() noexcept {
-  if (!Cancelled() && readEnd_) ResetEvent(static_cast<HANDLE>(readEnd_));
-}
 
 }  // namespace kesta
 #endif

@@ -26,15 +26,13 @@ class CancelToken {
 
   // Fires the token; async-signal-safe.
   void Cancel() noexcept;
-  // Clears it for the next command.
+  // Clears it for the next command. The handle is signalled exactly while the token is fired,
+  // also when a Reset races a Cancel from another thread or a signal handler.
   void Reset() noexcept;
   bool Cancelled() const noexcept { return fired_.load(std::memory_order_acquire); }
 
   // What a port's wait adds to its wait set.
   NativeWaitHandle WaitHandle() const noexcept { return readEnd_; }
-  // After a wait woke on the handle while the token is not fired (a Reset raced a Cancel):
-  // empties the handle so the next wait does not wake for nothing.
-  void Settle() noexcept;
 
  private:
   std::atomic<bool> fired_{false};

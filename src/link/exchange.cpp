@@ -1,5 +1,7 @@
 #include "link/exchange.h"
 
+#include "link/realtime_priority.h"
+
 #include <algorithm>
 
 #if defined(__linux__)
@@ -69,6 +71,9 @@ void MyThreadCOM::Execute() {
   // Pauses of a few hundred microseconds: ask the kernel not to round the sleeps up.
   prctl(PR_SET_TIMERSLACK, 1UL, 0, 0, 0);
 #endif
+  // The frame's pauses and the answer's gaps hold on a busy machine where the system lets this
+  // thread come first.
+  RaiseThisThreadsPriority();
   std::unique_lock lock(mutex_);
   for (;;) {
     wake_.wait(lock, [this] { return terminate_ || busy_.load(std::memory_order_acquire); });

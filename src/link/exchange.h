@@ -36,6 +36,11 @@ struct LinkTimeouts {
   }
 };
 
+// The quick check of the adapter (the port search, the check before a chip command's first
+// block): an adapter that is there answers the stop within a fifth of a second.
+inline constexpr LinkTimeouts kCheckTimeouts{std::chrono::milliseconds{20}, std::chrono::milliseconds{150},
+                                             std::chrono::milliseconds{50}};
+
 inline constexpr std::size_t kTxBufferSize = 32;
 
 // How the last exchange ended. A port failure (the device gone, a write or drain that stalled)
@@ -83,6 +88,13 @@ class MyThreadCOM {
 
   SerialPort& Port() { return port_; }
   const LinkTimeouts& Timeouts() const { return timeouts_; }
+  // Window thread, between exchanges.
+  void SetTimeouts(const LinkTimeouts& timeouts) { timeouts_ = timeouts; }
+
+  // Window thread: the chip commands that run one inside another (a backup read and the write
+  // after it) are one transfer; true for the outermost, which owns the cancel handle.
+  bool BeginTransfer() { return transfers_++ == 0; }
+  void EndTransfer() { --transfers_; }
 
  private:
   void Execute();
@@ -106,6 +118,7 @@ class MyThreadCOM {
   ExchangeStatus status_ = ExchangeStatus::Done;
   std::string portFailure_;
   CancelToken cancel_;
+  int transfers_ = 0;
 
   std::mutex mutex_;
   std::condition_variable wake_;  // the exchange thread waits here for a request

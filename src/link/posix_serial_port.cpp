@@ -10,6 +10,7 @@
 #endif
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <thread>
@@ -38,18 +39,19 @@ Wait WaitUntil(int fd, short events, Clock::time_point deadline, const CancelTok
   for (;;) {
     if (cancel && cancel->Cancelled()) return Wait::Cancelled;
     const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now()).count();
-    if (left <= 0) return Wait::TimedOut;
+    // Past the deadline the port is still looked at once: a thread that got the processor late
+    // (a busy machine) takes what arrived in time.
     pollfd set[2] = {{fd, events, 0}, {cancel ? cancel->WaitHandle() : -1, POLLIN, 0}};
-    const int n = poll(set, cancel ? 2 : 1, static_cast<int>(std::min<long long>(left, 60'000)));
+    const int n = poll(set, cancel ? 2 : 1, static_cast<int>(std::clamp<long long>(left, 0, 60'000)));
     if (n < 0) {
       if (errno == EINTR) continue;
       return Wait::HungUp;
     }
-    if (n == 0) continue;  // the deadline is looked at again above
-    if (cancel && (set[1].revents & POLLIN)) {
-      if (cancel->Cancelled()) return Wait::Cancelled;
-      const_cast<CancelToken*>(cancel)->Settle();
+    if (n == 0) {
+      if (left <= 0) return Wait::TimedOut;
+      continue;  // the deadline is looked at again above
     }
+    if (cancel && (set[1].revents & POLLIN) && cancel->Cancelled()) return Wait::Cancelled;
     if (set[0].revents & events) return Wait::Ready;
     if (set[0].revents & (POLLHUP | POLLERR | POLLNVAL)) return Wait::HungUp;
   }
@@ -143,6 +145,9 @@ PortResult PosixSerialPort::Open(const std::string& name) {
   ioctl(fd_, TIOCMBIC, &lines);
   // Whatever the adapter still sent to the last user is not this command's.
   tcflush(fd_, TCIOFLUSH);
+  // A pseudo-terminal has no transmitter: what it holds is its queue, and a drain's helper would
+  // only add a thread's wake-up to every parity switch.
+  drainByQueue_ = !carriesNinthBit_ && IsPseudoTerminal(fd_);
   return {};
 }
 
@@ -194,11 +199,33 @@ PortResult PosixSerialPort::WriteByte(std::uint8_t byte) {
   }
 }
 
-// The output queue is looked at against the clock instead of tcdrain, which has no time limit:
-// a USB bridge that stops taking bytes must not hold the exchange for ever.
+// tcdrain waits for the driver's own "transmitter empty" (on a USB bridge the output queue
+// reads 0 as soon as the bridge has taken the bytes, while the last one may still be in its
+// FIFO); it has no time limit, so it runs on a helper thread against the deadline. A driver
+// without it has its output queue looked at against the clock instead.
 PortResult PosixSerialPort::Drain() {
   if (fd_ < 0) return {PortStatus::IoError, "closed"};
   const auto deadline = Clock::now() + kDrainDeadline;
+  if (CancelFired()) return {PortStatus::Cancelled, "cancelled"};
+  if (!drainByQueue_) {
+    // The helper's own descriptor: a call that outlives the port never reaches a reused number.
+    const int copy = ::fcntl(fd_, F_DUPFD_CLOEXEC, 0);
+    if (copy < 0) return {PortStatus::IoError, std::strerror(errno)};
+    int error = 0;
+    const BoundedCall::Ended ended = drainer_.Run(
+        [copy] {
+          const int result = ::tcdrain(copy) == 0 ? 0 : errno;
+          ::close(copy);
+          return result;
+        },
+        deadline, cancel_, error);
+    if (ended == BoundedCall::Ended::Cancelled) return {PortStatus::Cancelled, "cancelled"};
+    if (ended == BoundedCall::Ended::TimedOut) return {PortStatus::Stalled, "drain deadline"};
+    if (error == 0) return {};
+    if (error != ENOTTY && error != EINVAL && error != ENOSYS && error != EOPNOTSUPP)
+      return {PortStatus::IoError, std::strerror(error)};
+    drainByQueue_ = true;
+  }
   for (;;) {
     int queued = 0;
     if (ioctl(fd_, TIOCOUTQ, &queued) != 0) return {PortStatus::IoError, std::strerror(errno)};

@@ -4,6 +4,7 @@
 
 #include <termios.h>
 
+#include "link/bounded_call.h"
 #include "link/serial_port.h"
 
 namespace kesta {
@@ -42,6 +43,8 @@ class PosixSerialPort final : public SerialPort {
   termios settings_{};
   bool carriesNinthBit_ = true;
   Parity parity_ = Parity::Space;
+  BoundedCall drainer_;        // runs tcdrain against the drain deadline
+  bool drainByQueue_ = false;  // no tcdrain (or no transmitter): the output queue is watched
 };
 
 }  // namespace kesta

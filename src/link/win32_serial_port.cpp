@@ -76,11 +76,7 @@ HANDLE Win32SerialPort::CancelEvent() const {
 }
 
 bool Win32SerialPort::NapUnlessCancelled(win32::ShortTimer& timer, std::chrono::microseconds duration) const {
-  if (!timer.Wait(duration, CancelEvent())) return true;
-  if (CancelFired()) return false;
-  // The event was left signalled by a Reset that raced a Cancel.
-  const_cast<CancelToken*>(cancel_)->Settle();
-  return true;
+  return !timer.Wait(duration, CancelEvent()) || !CancelFired();
 }
 
 PortResult Win32SerialPort::Fail(PortStatus status, const char* step) {
@@ -180,9 +176,15 @@ PortResult Win32SerialPort::Drain() {
     if (std::chrono::steady_clock::now() >= deadline) return {PortStatus::Stalled, "drain deadline"};
     if (!NapUnlessCancelled(timer, kDrainPoll)) return {PortStatus::Cancelled, "cancelled"};
   }
-  // The queue is empty, so this returns at once; it makes sure of a driver that does not
-  // report its queue.
-  FlushFileBuffers(handle_);
+  // The queue is empty: the flush waits for the driver to have sent the bytes it holds (a driver
+  // that does not report its queue, a USB bridge's own buffer). It has no time limit of its own,
+  // so it runs on a helper thread against the deadline and the cancel handle.
+  int flushed = 0;
+  const HANDLE port = handle_;
+  const BoundedCall::Ended ended =
+      drainer_.Run([port] { return FlushFileBuffers(port) ? 0 : 1; }, deadline, cancel_, flushed);
+  if (ended == BoundedCall::Ended::Cancelled) return {PortStatus::Cancelled, "cancelled"};
+  if (ended == BoundedCall::Ended::TimedOut) return {PortStatus::Stalled, "drain deadline"};
   // The last byte may still be in the line's shift register: one character time more.
   if (!NapUnlessCancelled(timer, kCharacterTime)) return {PortStatus::Cancelled, "cancelled"};
   return {};

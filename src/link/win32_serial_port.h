@@ -7,6 +7,7 @@
 
 #include <chrono>
 
+#include "link/bounded_call.h"
 #include "link/serial_port.h"
 #include "link/win32_timer.h"
 
@@ -55,6 +56,7 @@ class Win32SerialPort final : public SerialPort {
   HANDLE writeDone_ = nullptr;
   DCB state_{};
   COMMTIMEOUTS timeouts_{};
+  BoundedCall drainer_;  // runs the flush of a drain against its deadline
 };
 
 }  // namespace kesta

@@ -30,6 +30,7 @@
 
 #include "kesta_version.h"
 #include "link/pause_clock.h"
+#include "link/realtime_priority.h"
 #include "sim/chip_file.h"
 #include "sim/control_commands.h"
 #include "sim/device_link.h"
@@ -316,6 +317,8 @@ int main(int argc, char** argv) {
     fifo.emplace(fd);
   }
   if (!InstallSignals()) return 3;
+  // The answers keep their pace on a busy machine where the system lets the simulator come first.
+  RaiseThisThreadsPriority();
 
   std::cout << pty->SlavePath() << std::endl;
   std::optional<LineReader> input;

@@ -41,6 +41,7 @@
 #include "ui/port_menu.h"
 #include "ui/qt_sounds.h"
 #include "ui/qt_text.h"
+#include "ui/transfer_gate.h"
 #include "ui/virtual_adapter_panel.h"
 #include "ui/window_settings.h"
 
@@ -121,6 +122,7 @@ TForm1::TForm1(FormOptions options)
   historyServer_->onReopened = [this] { history_->UseStore(historyServer_->Store()); };
 
   ConnectCommands();
+  gate_ = std::make_unique<TransferGate>(*this, *cancel_, [this] { return core_.busy; });
   ui_.SetGauge(gaugeRow_, gauge_, [this] { RenderMenus(); });
   ui_.SetNoteSink([this](const QString& text) { SetNote(text); });
   focusTracking_ =
@@ -137,6 +139,7 @@ TForm1::TForm1(FormOptions options)
 }
 
 TForm1::~TForm1() {
+  gate_.reset();
   // The pages read the core's page model while Qt takes them down: they go first, while the core
   // still lives, and neither focus changes nor their events reach the core any more.
   disconnect(focusTracking_);

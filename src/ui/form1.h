@@ -34,6 +34,7 @@ class FindKeyDialog;
 class HistoryBinding;
 class HistoryServerLink;
 class KeyReaders;
+class TransferGate;
 class PortMenu;
 class VirtualAdapterPanel;
 
@@ -87,6 +88,7 @@ class TForm1 final : public QMainWindow {
   QAction* AdapterPanelItem() const { return panelItem_; }
   QAction* FindAdapterItem() const { return findAdapterItem_; }
   KeyReaders& Readers() { return *readers_; }
+  TransferGate& Gate() { return *gate_; }
   // The last note of a command in the status bar (where the report went, the adapter search).
   QString Note() const;
   // True when a stored size and place were applied at construction.
@@ -168,6 +170,7 @@ class TForm1 final : public QMainWindow {
   std::deque<EditBinding::Step> pendingEdits_;
   std::string focusRequest_;  // the control the core moved the focus to, until it has it
   std::unique_ptr<HistoryBinding> history_;
+  std::unique_ptr<TransferGate> gate_;  // refuses the window's commands while a transfer runs
   unsigned shownFreshData_ = 0;            // the core's freshData the tables were last scrolled home for
   std::vector<std::string> shownRecent_;   // the recent files the menu shows
   bool restoredGeometry_ = false;

@@ -103,6 +103,15 @@ HistoryBinding::HistoryBinding(Parts parts, std::filesystem::path historyFile,
 }
 
 void HistoryBinding::UseStore(std::shared_ptr<history::HistoryStore> teamStore) {
+  // The recorder and the store stay as they are while a transfer runs; the new ones take their
+  // place when it has ended (Render).
+  if (parts_.core.busy) {
+    pendingStore_ = std::move(teamStore);
+    storePending_ = true;
+    return;
+  }
+  storePending_ = false;
+  pendingStore_.reset();
   // The object typed so far goes on to the new store's entries.
   const std::string label = recorder_ ? recorder_->label() : std::string();
   const bool windowShown = window_ && window_->isVisible();
@@ -153,6 +162,7 @@ void HistoryBinding::Warn(const std::string& text) {
 }
 
 void HistoryBinding::Render() {
+  if (storePending_ && !parts_.core.busy) UseStore(std::move(pendingStore_));
   const MainMenu& m = parts_.menu;
   const MainWindowCore& core = parts_.core;
   const bool idle = !core.busy;
@@ -246,8 +256,7 @@ void HistoryBinding::LabelEdited() {
 
 void HistoryBinding::CompareWithChip() {
   if (parts_.beforeChipCommand) parts_.beforeChipCommand();
-  const std::optional<std::string> text =
-      kesta::CompareWithChip(parts_.core, parts_.ui, parts_.chipContext, recorder_.get());
+  const std::optional<std::string> text = kesta::CompareWithChip(parts_.core, parts_.ui, parts_.chipContext);
   if (text) Comparison().Show(kCompareWithChipTitle, *text);
 }
 

@@ -51,7 +51,9 @@ class HistoryBinding {
 
   // Records into and reads from `teamStore` from now on (null: this computer's file alone), as
   // when the server setting changed. The object stays; an open "История" lists the new store.
+  // During a transfer the change waits until the transfer has ended.
   void UseStore(std::shared_ptr<history::HistoryStore> teamStore);
+  bool StorePending() const { return storePending_; }
   // The store the window records into and reads (null when there is no history).
   std::shared_ptr<history::HistoryStore> Store() const { return store_; }
 
@@ -90,6 +92,9 @@ class HistoryBinding {
   QPointer<ComparisonWindow> comparison_;
   QString lastWarning_;
   bool added_ = false;  // entries were added since the history window was listed
+  // A store change asked for during a transfer.
+  bool storePending_ = false;
+  std::shared_ptr<history::HistoryStore> pendingStore_;
 };
 
 // How the window opens its history file: the program's own folder kept private; `notice` told

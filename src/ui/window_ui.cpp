@@ -13,6 +13,7 @@
 #include "ui/message_box.h"
 #include "ui/report_preview.h"
 #include "ui/qt_text.h"
+#include "link/cancel_token.h"
 
 namespace kesta::ui {
 
@@ -37,7 +38,6 @@ Answer WindowUiImpl::ShowMessageWithDetails(std::string_view text, std::string_v
 }
 
 void WindowUiImpl::GaugeStart(int maximum) {
-  cancelRequested_ = false;
   focusBefore_ = QApplication::focusWidget();
   if (onTransferStart_) onTransferStart_();
   if (!gauge_) return;
@@ -57,9 +57,17 @@ void WindowUiImpl::GaugeHide() {
   if (QWidget* before = std::exchange(focusBefore_, nullptr);
       before && before->isVisible() && before->isEnabled() && QApplication::focusWidget() != before)
     before->setFocus(Qt::OtherFocusReason);
-  // A cancel belongs to the transfer it was given in: the next command starts without it, also
-  // where it talks to the adapter before its gauge shows (the check before a write).
-  cancelRequested_ = false;
+  GaugeNote({});
+}
+
+void WindowUiImpl::GaugeNote(std::string_view text) {
+  if (!gauge_) return;
+  gauge_->setFormat(text.empty() ? QStringLiteral("%p%")
+                                 : QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())));
+}
+
+void WindowUiImpl::RequestCancel() {
+  if (transfer_) transfer_->Cancel();
 }
 
 void WindowUiImpl::Pump() {

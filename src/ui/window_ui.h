@@ -35,7 +35,8 @@ class WindowUiImpl final : public WindowUi {
   // The window's commands refuse to start while a transfer runs, so a plain wait can keep the
   // window painting and its cancel button working.
   void PlainWaitTurn() override { Pump(); }
-  bool CancelRequested() override { return cancelRequested_; }
+  void WatchTransfer(CancelToken* token) override { transfer_ = token; }
+  void GaugeNote(std::string_view text) override;
   std::optional<FileChoice> ChooseFileToOpen() override;
   std::optional<FileChoice> ChooseFileToSave(const std::string& proposedName) override;
   void OpenTextViewer(const std::filesystem::path& file) override;
@@ -43,8 +44,10 @@ class WindowUiImpl final : public WindowUi {
   // Where the window shows a note of what a command did (the status bar).
   void SetNoteSink(std::function<void(const QString&)> note) { note_ = std::move(note); }
 
-  // The cancel button: the running transfer stops at its next block.
-  void RequestCancel() { cancelRequested_ = true; }
+  // The cancel button (and closing the window): fires the running transfer's cancel handle,
+  // which ends its wait at once; nothing when no transfer runs.
+  void RequestCancel();
+  bool TransferRuns() const { return transfer_ != nullptr; }
   const DialogHooks& Hooks() const { return hooks_; }
 
  private:
@@ -54,7 +57,7 @@ class WindowUiImpl final : public WindowUi {
   QProgressBar* gauge_ = nullptr;
   std::function<void()> onTransferStart_;
   std::function<void(const QString&)> note_;
-  bool cancelRequested_ = false;
+  CancelToken* transfer_ = nullptr;  // the running transfer's cancel handle
   QPointer<QWidget> focusBefore_;  // where the keyboard was when the transfer started
 };
 

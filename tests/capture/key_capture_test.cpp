@@ -119,12 +119,14 @@ TEST_F(KeyCaptureTest, AChipCommandStopsARunningCaptureFirst) {
   EXPECT_FALSE(state.ToolButton5Down);
   EXPECT_FALSE(state.Timer1Enabled);
   // CmdStop went to the reader's port before the read's first request, and that port was closed
-  // before the read opened it again.
+  // before the read opened it again; there the read checked the adapter (CmdStop) first.
   const std::vector<sim::WrittenByte> written = port.Written();
-  ASSERT_GE(written.size(), 3u);
+  ASSERT_GE(written.size(), 5u);
   EXPECT_EQ(written[0], (sim::WrittenByte{CmdStop, true}));
   EXPECT_EQ(written[1], (sim::WrittenByte{0x00, true}));
-  EXPECT_EQ(written[2], (sim::WrittenByte{CmdReadDS, true}));
+  EXPECT_EQ(written[2], (sim::WrittenByte{CmdStop, true}));
+  EXPECT_EQ(written[3], (sim::WrittenByte{0x00, true}));
+  EXPECT_EQ(written[4], (sim::WrittenByte{CmdReadDS, true}));
   EXPECT_EQ(port.Closes() - closes, 2u) << "closed by the stop, then at the end of the read";
   EXPECT_EQ(port.Opens() - opens, 1u);
 }

@@ -429,6 +429,7 @@ TEST_F(ChipEngineTest, AnExceptionInACommandLeavesThePortClosedAndTheWindowIdle)
   EXPECT_FALSE(port.IsOpen());
 
   MainWindowCore core(failing);
+  core.workingDirectory = dir.path();  // the image the exception leaves goes there
   core.FormCreate();
   core.CBox2Change(IndexOf(IntercomType::Fim72));
   core.ANewExecute();

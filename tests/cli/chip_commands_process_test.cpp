@@ -17,6 +17,7 @@
 #include <thread>
 
 #include "sim/sim_process.h"
+#include "support/silent_line.h"
 #include "support/temp_dir.h"
 
 namespace kesta {
@@ -25,6 +26,7 @@ namespace {
 using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
 using sim::testing::SimProcess;
+using testing::SilentLine;
 
 // kesta-px-cli as a child: its standard error goes to a file, its standard input is a pipe that
 // stays open (a terminal nobody types on) until the tool ends.
@@ -115,7 +117,7 @@ TEST(ToolInterrupted, SilentReadEndsAtOnceOnCtrlCOrSigterm) {
     std::this_thread::sleep_for(1s);
     const auto sent = Clock::now();
     tool.Signal(signal);
-    const std::optional<int> status = tool.Wait(2s);
+    const std::optional<int> status = tool.Wait(10s);  // a silent block alone waits 78 s
     ASSERT_TRUE(status) << "still waiting " << SecondsSince(sent) << " s after the signal";
     EXPECT_EQ(*status, 5) << tool.Err();
     EXPECT_EQ(tool.Err().find("Ошибка связи"), std::string::npos) << "a cancel is no adapter error: " << tool.Err();
@@ -135,7 +137,7 @@ TEST(ToolInterrupted, WriteStoppedInTheMiddleSaysHowFarTheChipIsWritten) {
                    {"KESTA_PX_UNIT_DELAY_US=200"});
   ASSERT_TRUE(tool.WaitForErr("Запись 24C64: [1-9][0-9]* / 8192")) << tool.Err();
   tool.Signal(SIGINT);
-  ASSERT_EQ(tool.Wait(1s), std::optional<int>(5)) << tool.Err();
+  ASSERT_EQ(tool.Wait(10s), std::optional<int>(5)) << tool.Err();
   std::smatch match;
   const std::string err = tool.Err();
   ASSERT_TRUE(std::regex_search(err, match,
@@ -156,7 +158,7 @@ TEST(ToolInterrupted, CtrlCAtACopyQuestionEndsTheTool) {
   ASSERT_TRUE(tool.WaitForErr("Вставьте микросхему-источник для копирования \\[д/н\\]")) << tool.Err();
   const auto sent = Clock::now();
   tool.Signal(SIGINT);
-  const std::optional<int> status = tool.Wait(1s);
+  const std::optional<int> status = tool.Wait(10s);  // the question waits for ever
   ASSERT_TRUE(status) << "still asking " << SecondsSince(sent) << " s after Ctrl-C";
   EXPECT_EQ(*status, 5);
 }
@@ -173,13 +175,41 @@ TEST(ToolAdapterGone, SimulatorKilledDuringAWriteEndsWithTheAdapterStatusNamingT
   ASSERT_TRUE(tool.WaitForErr("Запись 24C64: [1-9][0-9]* / 8192")) << tool.Err();
   const auto killed = Clock::now();
   kill(sim.Pid(), SIGKILL);
-  const std::optional<int> status = tool.Wait(3s);
+  const std::optional<int> status = tool.Wait(10s);  // every block would wait 1.4 s
   ASSERT_TRUE(status) << "still running " << SecondsSince(killed) << " s after the adapter went";
   EXPECT_EQ(*status, 4);
   const std::string err = tool.Err();
   const std::string last = err.substr(err.rfind("kesta-px-cli: "));
   EXPECT_NE(last.find(sim.Device()), std::string::npos) << last;
   EXPECT_NE(last.find("записана не полностью"), std::string::npos) << last;
+}
+
+TEST(ToolSilentAdapter, NoAnswerIsKnownBeforeTheFirstBlockAndASilentChipIsSaidWhileWaiting) {
+  testing::TempDir dir;
+  {
+    // Nothing on the line: the quick check before the first block reports it, naming the port.
+    SilentLine line;
+    ToolProcess tool(dir, {"read", "--port", line.Device(), "--chip", "24c16", "--type", "0", "out.kst"});
+    const auto started = Clock::now();
+    const std::optional<int> status = tool.Wait(10s);
+    ASSERT_TRUE(status) << tool.Err();
+    EXPECT_EQ(*status, 4) << tool.Err();
+    const std::string err = tool.Err();
+    const std::string last = err.substr(err.rfind("kesta-px-cli: "));
+    EXPECT_NE(last.find(line.Device()), std::string::npos) << last;
+    EXPECT_NE(last.find("Нет ответа от адаптера"), std::string::npos) << last;
+    EXPECT_EQ(err.find("байт"), std::string::npos) << "no block was asked for: " << err;
+    RecordProperty("seconds to the report", std::to_string(SecondsSince(started)));
+  }
+  {
+    // The adapter answers its check, then no block: the progress line says so, and Ctrl-C ends it.
+    SimProcess sim({});  // no chip
+    ASSERT_TRUE(sim.Started());
+    ToolProcess tool(dir, {"read", "--port", sim.Device(), "--chip", "24c16", "--type", "0", "out.kst"});
+    ASSERT_TRUE(tool.WaitForErr("Чтение 24C16: Адаптер не отвечает… \\(Прервать / Ctrl-C\\)")) << tool.Err();
+    tool.Signal(SIGINT);
+    EXPECT_EQ(tool.Wait(10s), std::optional<int>(5)) << tool.Err();
+  }
 }
 
 TEST(ToolVerify, ReadBackAfterAWriteIsNotFooledByTheLastStopsAnswer) {

@@ -67,7 +67,7 @@ status=0
 [[ $status -eq 2 ]] && grep -q "no-such-folder/r.kst" err.txt || fail "read into a missing folder: exit $status"
 
 mkfifo control
-"$sim" --chip 24c64 --link "$work/kpx" --fast < control > sim.out 2>&1 &
+"$sim" --chip 24c64 --link "$work/kpx" --fast --frame-idle 1000 < control > sim.out 2>&1 &
 sim_pid=$!
 exec 3> control
 for _ in $(seq 100); do [[ -e $work/kpx ]] && break; sleep 0.05; done
@@ -79,8 +79,9 @@ KESTA_PX_UNIT_DELAY_US=0 "$cli" read --port "$work/kpx" --chip 24c64 --type 6 r.
 [[ $status -eq 3 ]] || fail "rejected read: exit $status $(cat err.txt)"
 [[ -z $(leftovers) ]] || fail "rejected read left: $(leftovers)"
 
-# A read that hangs on a silent adapter, ended by a signal while its image file exists.
-echo "fault silence" >&3
+# A read that hangs on a chip that does not answer (the adapter answers its check), ended by a
+# signal while its image file exists.
+echo "fault silence only=Read24C64" >&3
 for signal in TERM HUP; do
   KESTA_PX_UNIT_DELAY_US=0 "$cli" read --port "$work/kpx" --chip 24c64 --type 4 r.kst 2> /dev/null &
   pid=$!

@@ -18,7 +18,7 @@ cp two.kst three.kst
 printf '\x0c\x0b\x0a\xff' | dd of=three.kst bs=1 seek=$((342 * 4)) conv=notrunc status=none
 for name in one two three; do "$cli" convert $name.kst $name.bin --type 0; done
 
-coproc SIM { exec "$sim" --chip 24c16 --image one.bin --link "$work/kpx" --fast; }
+coproc SIM { exec "$sim" --chip 24c16 --image one.bin --link "$work/kpx" --fast --frame-idle 1000; }
 sim_pid=$SIM_PID
 trap 'kill $sim_pid 2>/dev/null || true; rm -rf "$work"' EXIT
 read -r -t 5 device <&"${SIM[0]}" || fail "the simulator did not start"

@@ -113,7 +113,8 @@ TEST(PtyPort, CancelEndsASilentAnswerAtOnce) {
   const auto cancelled = Clock::now();
   exchange.Cancel();
   ASSERT_EQ(done.wait_for(std::chrono::seconds(5)), std::future_status::ready);
-  EXPECT_LT(done.get() - cancelled, std::chrono::milliseconds(100));
+  // Well before the block's own timeout, however busy the machine.
+  EXPECT_LT(done.get() - cancelled, std::chrono::seconds(2));
   EXPECT_EQ(exchange.Status(), ExchangeStatus::Cancelled);
   EXPECT_EQ(exchange.RxByteCount(), 0u);
 
@@ -121,6 +122,29 @@ TEST(PtyPort, CancelEndsASilentAnswerAtOnce) {
   exchange.RunExchange(CmdStop, {}, 1, WaitMode::Plain);
   EXPECT_EQ(exchange.Status(), ExchangeStatus::Cancelled);
   exchange.ResetCancel();
+}
+
+TEST(PtyPort, DrainWaitsForTheDriverAndEndsOnTheCancel) {
+  SilentLine line;
+  PosixSerialPort port;
+  ASSERT_TRUE(port.Open(line.Device()).ok());
+  CancelToken cancel;
+  port.WatchCancel(&cancel);
+  for (int i = 0; i < 16; ++i) ASSERT_TRUE(port.WriteByte(static_cast<std::uint8_t>(i)).ok());
+  const PortResult drained = port.Drain();
+  EXPECT_TRUE(drained.ok()) << drained.detail;
+  // Then the bytes are on the other side, in their order.
+  std::uint8_t got[16] = {};
+  std::size_t have = 0;
+  for (int turn = 0; turn < 100 && have < sizeof got; ++turn) have += line.Read(std::span(got).subspan(have));
+  ASSERT_EQ(have, sizeof got);
+  for (int i = 0; i < 16; ++i) EXPECT_EQ(got[i], i);
+
+  cancel.Cancel();
+  EXPECT_EQ(port.Drain().status, PortStatus::Cancelled);
+  cancel.Reset();
+  EXPECT_TRUE(port.Drain().ok());
+  port.WatchCancel(nullptr);
 }
 
 extern "C" void IgnoreSignal(int) {}

@@ -8,6 +8,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <fstream>
 #include <sstream>
@@ -43,6 +44,10 @@ SimProcess::SimProcess(const std::vector<std::string>& arguments) {
   posix_spawn_file_actions_addclose(&actions, out[0]);
   std::vector<std::string> all{KESTA_ADAPTER_SIM};
   all.insert(all.end(), arguments.begin(), arguments.end());
+  // A host on a busy machine may stall inside a frame for longer than the real line's quiet
+  // time; the tests give it a second unless they set their own.
+  if (std::find(arguments.begin(), arguments.end(), "--frame-idle") == arguments.end())
+    all.insert(all.end(), {"--frame-idle", "1000"});
   std::vector<char*> argv;
   for (std::string& argument : all) argv.push_back(argument.data());
   argv.push_back(nullptr);

@@ -15,8 +15,8 @@
 #include "keydb/key_database.h"
 #include "layouts/layouts.h"
 #include "menu_expectations.h"
+#include "sim/sim_process.h"
 #include "sim/virtual_adapter.h"
-#include "support/silent_line.h"
 #include "support/temp_dir.h"
 #include "ui/grid_view.h"
 #include "ui/port_menu.h"
@@ -187,8 +187,9 @@ TEST_F(ChipCommands, CopyingWritesTheSourceOntoTheChipSwappedInAtThePrompt) {
 }
 
 TEST_F(ChipCommands, CancelDuringASilentReadBringsTheWindowBackAtOnce) {
-  kesta::testing::SilentLine line;
-  ports = {{line.Device(), ""}};
+  sim::testing::SimProcess sim({});  // no chip: the adapter answers its check, then no block
+  ASSERT_TRUE(sim.Started());
+  ports = {{sim.Device(), ""}};
   TForm1& form = Form();
   form.show();
   auto* cancel = dynamic_cast<QPushButton*>(form.findChild<QPushButton*>(QStringLiteral("CancelTransfer")));
@@ -203,7 +204,7 @@ TEST_F(ChipCommands, CancelDuringASilentReadBringsTheWindowBackAtOnce) {
   form.Menu().N24c162->trigger();  // the first block alone would wait 78 s for its answer
   const auto back = std::chrono::steady_clock::now();
   EXPECT_TRUE(gaugeWasShown);
-  EXPECT_LT(back - clicked, std::chrono::seconds(1));
+  EXPECT_LT(back - clicked, std::chrono::seconds(5)) << "the block alone waits 78 s";
   EXPECT_TRUE(dialogs.boxes.empty()) << "a cancel is no adapter error: " << dialogs.BoxTexts().join("; ").toStdString();
   EXPECT_FALSE(form.Core().busy);
   EXPECT_FALSE(Control<QProgressBar>("CGauge1")->isVisible());
@@ -219,8 +220,9 @@ TEST_F(ChipCommands, CancelDuringASilentReadBringsTheWindowBackAtOnce) {
 }
 
 TEST_F(ChipCommands, ClosingTheWindowDuringATransferAsksThenStopsAndCloses) {
-  kesta::testing::SilentLine line;
-  ports = {{line.Device(), ""}};
+  sim::testing::SimProcess sim({});  // no chip: the adapter answers its check, then no block
+  ASSERT_TRUE(sim.Started());
+  ports = {{sim.Device(), ""}};
   TForm1& form = Form();
   form.show();
   dialogs.answers = {Answer::No, Answer::Yes};

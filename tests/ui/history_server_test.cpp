@@ -6,15 +6,19 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenuBar>
 #include <QSpinBox>
 #include <QStatusBar>
 #include <QTest>
+#include <QTimer>
 #include <fstream>
 #include <sstream>
 
+#include "app/history_commands.h"
 #include "form_fixture.h"
 #include "history/sqlite_history_store.h"
 #include "history/synced_history_store.h"
+#include "sim/sim_process.h"
 #include "scripted_dialogs.h"
 #include "support/temp_dir.h"
 #include "ui/form1.h"
@@ -23,6 +27,7 @@
 #include "ui/history_server_link.h"
 #include "ui/history_window.h"
 #include "ui/history_server_settings.h"
+#include "ui/transfer_gate.h"
 
 namespace kesta::ui::testing {
 namespace {
@@ -192,6 +197,52 @@ TEST_F(WindowHistoryServer, ASaveWaitsForAnUnreachableServerAndANewSettingTakesO
   EXPECT_EQ(stored[0].label, "Ленина 5/2");
   EXPECT_TRUE(form.History().Window().isVisible()) << "an open history window stays open";
   EXPECT_EQ(form.History().Window().RowCount(), 3);
+}
+
+
+// "Сравнить с микросхемой" pumps the window's events while it reads: a server setting applied
+// meanwhile (the dialog's OK) waits for the read to end, the read is recorded, and the window's
+// other commands are refused at its gate.
+TEST_F(WindowHistoryServer, AServerSettingDuringACompareWaitsForTheReadWhichIsRecorded) {
+  ASSERT_TRUE(SaveHistoryServer(historyServerFile, Unreachable(), false));
+  // A 24C16 on the simulator: the window waits out each frame's pauses, pumping its events.
+  std::vector<std::uint8_t> blank(2048, 0xFF);
+  kesta::testing::WriteBytes(dir / "chip.bin", blank);
+  sim::testing::SimProcess sim({"--chip", "24c16", "--image", (dir / "chip.bin").string(), "--fast"});
+  ASSERT_TRUE(sim.Started());
+  ports = {{sim.Device(), ""}};
+  TForm1& form = Form();
+  form.show();
+  NewOfType(0);
+
+  bool ranDuringRead = false;
+  bool deferred = false;
+  int refused = 0;
+  QTimer::singleShot(0, &form, [&] {
+    ranDuringRead = form.Core().busy;
+    HistoryServerChoice off = Unreachable();
+    off.enabled = false;
+    ASSERT_TRUE(SaveHistoryServer(historyServerFile, off, false));
+    form.HistoryServer().Reopen();
+    form.HistoryServer().onReopened();
+    deferred = form.History().StorePending();
+    const int before = form.Gate().Refused();
+    QTest::keyClick(&form, Qt::Key_N, Qt::ControlModifier);
+    QTest::mouseClick(form.menuBar(), Qt::LeftButton, {}, QPoint(10, 5));
+    refused = form.Gate().Refused() - before;
+  });
+  form.Menu().CompareWithChip->trigger();
+  EXPECT_TRUE(ranDuringRead) << "the setting came after the read";
+  EXPECT_TRUE(deferred);
+  EXPECT_GE(refused, 2) << "the window's own input reached its commands during the transfer";
+  EXPECT_FALSE(form.History().StorePending()) << "the setting is applied once the read has ended";
+  EXPECT_EQ(form.HistoryServer().Store(), nullptr);
+  EXPECT_TRUE(form.History().Comparison().isVisible());
+  // The compare's read is in this computer's history.
+  const std::vector<history::Entry> stored = history::OpenSqliteHistory(historyFile)->List({});
+  ASSERT_FALSE(stored.empty());
+  EXPECT_EQ(stored[0].operation, history::Operation::ChipRead);
+  EXPECT_EQ(stored[0].message, kCompareWithChipTitle);
 }
 
 }  // namespace

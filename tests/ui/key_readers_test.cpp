@@ -4,6 +4,7 @@
 
 #include "ui/key_readers.h"
 
+#include <QPushButton>
 #include <QStatusBar>
 #include <QTimer>
 #include <chrono>
@@ -11,6 +12,7 @@
 #include "form_fixture.h"
 #include "keydb/encodings.h"
 #include "sim/simulated_serial_port.h"
+#include "sim/sim_process.h"
 #include "sim/virtual_adapter.h"
 #include "support/scripted_ui.h"
 #include "support/silent_line.h"
@@ -78,6 +80,38 @@ TEST_F(KeyReadersTest, ATouchedKeyLandsInTheCurrentCellAtTheNextTickAndOnlyOnce)
   EXPECT_FALSE(reader->isChecked());
   EXPECT_FALSE(form.Readers().Timer1().isActive());
   EXPECT_FALSE(form.Core().capture.Timer1Enabled);
+}
+
+TEST_F(KeyReadersTest, AfterACancelledReadTheReaderReadsTouchedKeys) {
+  // A 24C16 on the simulator: the window waits out each frame's pauses, pumping its events.
+  sim::testing::SimProcess sim({"--chip", "24c16", "--fast"});
+  ASSERT_TRUE(sim.Started());
+  ports = {{sim.Device(), ""}};
+  TForm1& form = Form();
+  NewOfType(0);
+  auto* cancel = form.findChild<QPushButton*>(QStringLiteral("CancelTransfer"));
+  ASSERT_NE(cancel, nullptr);
+  bool pressed = false;
+  QTimer::singleShot(0, &form, [&] {
+    pressed = form.Core().busy;
+    QTest::mouseClick(cancel, Qt::LeftButton);
+  });
+  form.Menu().N24c162->trigger();
+  ASSERT_TRUE(pressed) << "the read ended before the cancel";
+  EXPECT_FALSE(form.Core().busy);
+  EXPECT_TRUE(dialogs.boxes.empty()) << dialogs.BoxTexts().join("; ").toStdString();
+
+  auto* grid = Control<GridView>("SGrid1");
+  const QModelIndex cell = grid->Model().index(0, 1);
+  QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->visualRect(cell).center());
+  ASSERT_TRUE(form.Tools().ToolButton5->isEnabled());
+  form.Tools().ToolButton5->trigger();
+  ASSERT_TRUE(form.Core().capture.ToolButton5Down) << dialogs.BoxTexts().join("; ").toStdString();
+  ASSERT_EQ(sim.Command("touch 0A0B0C"), "ok");
+  Tick();
+  EXPECT_EQ(form.Core().doc.db.KeyTable[0], 0xFF0A0B0Cu) << "the poll went out with the cancel still fired";
+  EXPECT_FALSE(form.Readers().AdapterSilent());
+  form.Tools().ToolButton5->trigger();
 }
 
 TEST_F(KeyReadersTest, WithTheSoundOnAPlacedKeyAndARefusedOneSound) {
