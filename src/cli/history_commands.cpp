@@ -14,6 +14,7 @@
 #include "history/sqlite_history_store.h"
 #include "history/synced_history_store.h"
 #include "keydb/encodings.h"
+#include "text/plural.h"
 
 namespace kesta::cli {
 namespace {
@@ -155,8 +156,8 @@ int HistoryShow(const Arguments& args, std::ostream& out, std::ostream& err) {
   if (!e.port.empty()) out << "Порт: " << e.port << "\n";
   if (!e.message.empty()) out << "Сообщение: " << e.message << "\n";
   out << "Компьютер: " << e.computer << ", пользователь: " << e.user << "\n"
-      << "Образ: " << e.image.size() << " байт\n"
-      << "Данные: " << (e.record ? "есть (" + std::to_string(kRecordSize) + " байт)" : std::string("нет")) << "\n";
+      << "Образ: " << CountText(static_cast<std::int64_t>(e.image.size()), kBytesWord) << "\n"
+      << "Данные: " << (e.record ? "есть (" + CountText(kRecordSize, kBytesWord) + ")" : std::string("нет")) << "\n";
   if (e.record && e.type) {
     const auto keys = KeysOf(Deserialize(*e.record), *e.type, e.chip == ChipKind::DS1995);
     out << "Ключей: " << keys.size() << "\n";

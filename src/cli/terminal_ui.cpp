@@ -15,6 +15,7 @@
 #include "chips/chip_engine.h"
 
 #include "layouts/layouts.h"
+#include "text/plural.h"
 
 namespace kesta::cli {
 
@@ -147,7 +148,7 @@ void TerminalUi::GaugeProgress(int position) {
   const int tenth = maximum_ > 0 ? position * 10 / maximum_ : 10;
   if (lineOpen_ && tenth == shownTenth_) return;
   shownTenth_ = tenth;
-  err_ << (lineOpen_ ? "\r" : "") << label_ << ": " << position << " / " << maximum_ << " байт" << std::flush;
+  err_ << (lineOpen_ ? "\r" : "") << label_ << ": " << position << " / " << maximum_ << " " << PluralWord(maximum_, kBytesWord) << std::flush;
   lineOpen_ = true;
 }
 

@@ -7,6 +7,7 @@
 
 #include "document/file_replace.h"
 #include "document/utf8_path.h"
+#include "text/plural.h"
 
 namespace kesta {
 namespace {
@@ -90,7 +91,7 @@ RawImageRead ReadRawImage(const std::filesystem::path& path, std::size_t limit) 
   }
   bytes.resize(static_cast<std::size_t>(in.gcount()));
   if (bytes.size() > limit) {
-    result.problem = FileProblem{FileProblem::Kind::TooLarge, path, "больше " + std::to_string(limit) + " байт"};
+    result.problem = FileProblem{FileProblem::Kind::TooLarge, path, "больше " + std::to_string(limit) + " " + std::string(PluralWord(static_cast<std::int64_t>(limit), kOfBytesWord))};
     return result;
   }
   result.bytes = std::move(bytes);

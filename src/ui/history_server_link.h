@@ -2,7 +2,7 @@
 // The window's side of the team's history server: the item "Сервер истории..." of the
 // "Конфигурация" menu, the history store that records to this computer's file, the sending of
 // what it records to the server (on a thread of its own, so that a server that does not answer
-// never holds up the window), the status bar's "История: N записей не отправлено" while entries
+// never holds up the window), the status bar's "История: 2 записи не отправлены" while entries
 // wait, and a timer that sends them when the server can be reached again.
 
 #include <QObject>
@@ -45,7 +45,7 @@ class HistoryServerLink final : public QObject {
   bool SendRunning() const { return sender_ != nullptr; }
   // Opens the store of the current setting.
   void Reopen();
-  // Shows "История: N записей не отправлено" while entries wait, nothing otherwise.
+  // Shows "История: 2 записи не отправлены" while entries wait, nothing otherwise.
   void ShowWaiting();
   QAction* MenuItem() const { return item_; }
 

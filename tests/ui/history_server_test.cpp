@@ -124,7 +124,7 @@ TEST(HistoryServerSetting, TheStatusBarCountsEntriesThatWaitForTheServer) {
     link.Store()->Add(e);
     link.Store()->Add(history::Entry{});
     EXPECT_TRUE(waiting->isVisibleTo(&form));
-    EXPECT_EQ(waiting->text(), QString::fromUtf8("История: 2 записей не отправлено"));
+    EXPECT_EQ(waiting->text(), QString::fromUtf8("История: 2 записи не отправлены"));
     // The send at start, on its own thread, says why the server was not reached.
     EXPECT_TRUE(QTest::qWaitFor([&] { return !link.SendRunning(); }, 10'000));
     const std::string said = form.statusBar()->currentMessage().toStdString();
@@ -134,7 +134,7 @@ TEST(HistoryServerSetting, TheStatusBarCountsEntriesThatWaitForTheServer) {
     link.Send();  // the timer's step: still unreachable, still counted
     EXPECT_TRUE(link.SendRunning());
     EXPECT_TRUE(QTest::qWaitFor([&] { return !link.SendRunning(); }, 10'000));
-    EXPECT_EQ(waiting->text(), QString::fromUtf8("История: 2 записей не отправлено"));
+    EXPECT_EQ(waiting->text(), QString::fromUtf8("История: 2 записи не отправлены"));
     // Both are in this computer's file all the same.
     EXPECT_EQ(link.Store()->List({}).size(), 2u);
   }
@@ -170,9 +170,9 @@ TEST_F(WindowHistoryServer, ASaveWaitsForAnUnreachableServerAndANewSettingTakesO
   SaveAs("a.kst");
   ASSERT_NE(Waiting(), nullptr);
   EXPECT_TRUE(Waiting()->isVisibleTo(&form));
-  EXPECT_EQ(Waiting()->text(), QString::fromUtf8("История: 1 записей не отправлено"));
+  EXPECT_EQ(Waiting()->text(), QString::fromUtf8("История: 1 запись не отправлена"));
   SaveAs("b.kst");
-  EXPECT_EQ(Waiting()->text(), QString::fromUtf8("История: 2 записей не отправлено"));
+  EXPECT_EQ(Waiting()->text(), QString::fromUtf8("История: 2 записи не отправлены"));
   // Both are in this computer's file, and the window's history lists them from there.
   EXPECT_EQ(history::OpenSqliteHistory(historyFile)->List({}).size(), 2u);
   form.Menu().History->trigger();

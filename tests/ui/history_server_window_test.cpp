@@ -115,10 +115,10 @@ TEST_F(WindowOnServer, AReadReachesTheServerAndWaitsWhileItIsStopped) {
   ReadChip("Мира 3", 0x2222);
   EXPECT_EQ(form.Core().doc.db.CodeTable[7], 0x2222) << "the read itself is not held up";
   EXPECT_TRUE(Waiting()->isVisibleTo(&form));
-  EXPECT_EQ(Waiting()->text(), QString::fromUtf8("История: 1 записей не отправлено"));
+  EXPECT_EQ(Waiting()->text(), QString::fromUtf8("История: 1 запись не отправлена"));
 
   EXPECT_TRUE(QTest::qWaitFor([&] { return !form.HistoryServer().SendRunning(); }, 10'000));
-  EXPECT_EQ(Waiting()->text(), QString::fromUtf8("История: 1 записей не отправлено")) << "still waiting";
+  EXPECT_EQ(Waiting()->text(), QString::fromUtf8("История: 1 запись не отправлена")) << "still waiting";
   EXPECT_NE(ServerProblem(), "") << "the window's reading knows the server is silent";
 
   ASSERT_TRUE(Server().Start());
