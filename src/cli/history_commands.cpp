@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <ostream>
 
+#include "app/history_browser.h"
 #include "cli/cli_common.h"
 #include "history/chip_entries.h"
 #include "history/entry_identity.h"
@@ -49,14 +50,21 @@ std::unique_ptr<HistoryStore> OpenStore(const Arguments& args, std::ostream& err
   }
 }
 
-// Runs a store call; a missing or ambiguous entry is a usage error, anything else a file one.
+// Runs a store call; a missing entry is nothing found, an ambiguous id a usage error, anything
+// else a file one.
 template <typename F>
 auto Guarded(F&& call) {
   try {
     return call();
   } catch (const HistoryError& error) {
-    const bool usage = error.kind() == HistoryError::Kind::NotFound || error.kind() == HistoryError::Kind::Ambiguous;
-    Fail(usage ? kUsage : kFileProblem, error.what());
+    switch (error.kind()) {
+      case HistoryError::Kind::NotFound:
+        Fail(kNothingFound, error.what());
+      case HistoryError::Kind::Ambiguous:
+        Fail(kUsage, error.what());
+      default:
+        Fail(kFileProblem, error.what());
+    }
   }
 }
 
@@ -92,11 +100,9 @@ std::string JsonText(const std::string& text) {
 std::string ChipText(const Entry& e) { return e.chip ? std::string(ChipName(*e.chip)) : "-"; }
 std::string TypeText(const Entry& e) { return e.type ? std::string(SelectorText(*e.type)) : "-"; }
 
-std::string ResultText(const Entry& e) {
-  std::string text(OutcomeText(e.outcome));
-  if (e.block) text += " (" + BlockText(*e.block) + ")";
-  return text;
-}
+// The words the history window shows.
+std::string ResultText(const Entry& e) { return ResultCaption(e); }
+std::string OperationWords(const Entry& e) { return OperationCaption(e.operation); }
 
 void PrintJson(const std::vector<Entry>& entries, std::ostream& out) {
   out << "[";
@@ -133,7 +139,7 @@ int HistoryList(const Arguments& args, std::ostream& out, std::ostream& err) {
     return kDone;
   }
   for (const Entry& e : entries) {
-    out << e.id.substr(0, 12) << "  " << LocalTimeText(e.timeUtcMs) << "  " << OperationText(e.operation) << "  "
+    out << e.id.substr(0, 12) << "  " << LocalTimeText(e.timeUtcMs) << "  " << OperationWords(e) << "  "
         << ChipText(e) << "  " << TypeText(e) << "  " << ResultText(e) << "  "
         << (e.label.empty() ? "(без метки)" : e.label);
     if (!e.filePath.empty()) out << "  " << e.filePath;
@@ -147,7 +153,7 @@ int HistoryShow(const Arguments& args, std::ostream& out, std::ostream& err) {
   const Entry e = Guarded([&] { return store->Get(args.positional[1]); });
   out << "Запись: " << e.id << "\n"
       << "Время: " << LocalTimeText(e.timeUtcMs) << " (UTC " << UtcTimeText(e.timeUtcMs) << ")\n"
-      << "Операция: " << OperationText(e.operation) << "\n"
+      << "Операция: " << OperationWords(e) << "\n"
       << "Результат: " << ResultText(e) << "\n"
       << "Метка: " << e.label << "\n"
       << "Микросхема: " << ChipText(e) << "\n"
@@ -228,7 +234,9 @@ int HistoryDiff(const Arguments& args, std::ostream& out, std::ostream& err) {
   } else {
     before = Deserialize(RecordOf(first));
     const std::string& other = args.positional[2];
-    if (FormatOfName(other) && fs::exists(other)) {
+    // A name with a data file's or an image's extension is a file, there or not.
+    if (FormatOfName(other) && !fs::exists(FileArg(other))) Fail(kFileProblem, "Файл не найден: " + other);
+    if (FormatOfName(other)) {
       InputOptions options;
       options.type = type;
       options.ds1995 = ds1995;

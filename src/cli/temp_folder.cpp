@@ -7,6 +7,7 @@
 
 #include "cli/cli_common.h"
 #include "document/file_replace.h"
+#include "text/system_error_text.h"
 
 namespace kesta::cli {
 
@@ -14,7 +15,7 @@ namespace kesta::cli {
 static std::filesystem::path MakeImageFolder() {
   std::error_code error;
   const std::filesystem::path parent = std::filesystem::temp_directory_path(error);
-  std::string reason = error ? error.message() : std::string();
+  std::string reason = error ? SystemErrorText(error) : std::string();
   const auto made = error ? std::nullopt : MakePrivateFolder(parent, "kesta-px-", reason);
   if (!made) Fail(kFileProblem, "Ошибка создания временной папки для образа микросхемы (" + reason + ")");
   return *made;

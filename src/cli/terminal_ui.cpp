@@ -8,6 +8,7 @@
 #endif
 
 #include <cerrno>
+#include <algorithm>
 #include <csignal>
 #include <iostream>
 #include <ostream>
@@ -73,7 +74,7 @@ Answer TerminalUi::ShowMessageWithDetails(std::string_view text, std::string_vie
     std::string oneLine = whole;
     for (char& c : oneLine)
       if (c == '\n') c = ' ';
-    lastError = oneLine;
+    lastError = ToolWords(oneLine);
   }
   return answer;
 }
@@ -111,8 +112,8 @@ Answer TerminalUi::ShowMessage(std::string_view text, std::string_view, Buttons 
     lineOpen_ = false;
   }
   if (buttons == Buttons::Ok) {
-    err_ << text << "\n";
-    lastError = text;
+    lastError = ToolWords(std::string(text));
+    err_ << lastError << "\n";
     return Answer::Ok;
   }
   const bool ok = buttons == Buttons::OkCancel;
@@ -137,7 +138,15 @@ Answer TerminalUi::ShowMessage(std::string_view text, std::string_view, Buttons 
   return yes ? (ok ? Answer::Ok : Answer::Yes) : no;
 }
 
+std::string TerminalUi::ToolWords(std::string text) {
+  constexpr std::string_view kWindowAdvice = " Выберите другой.";
+  if (const std::size_t at = text.find(kWindowAdvice); at != std::string::npos)
+    text.replace(at, kWindowAdvice.size(), " Укажите другой порт (--port; список портов: kesta-px-cli ports).");
+  return text;
+}
+
 void TerminalUi::GaugeStart(int maximum) {
+  ++passes_;
   maximum_ = maximum;
   shownTenth_ = -1;
   GaugeProgress(0);
@@ -148,7 +157,8 @@ void TerminalUi::GaugeProgress(int position) {
   const int tenth = maximum_ > 0 ? position * 10 / maximum_ : 10;
   if (lineOpen_ && tenth == shownTenth_) return;
   shownTenth_ = tenth;
-  err_ << (lineOpen_ ? "\r" : "") << label_ << ": " << position << " / " << maximum_ << " " << PluralWord(maximum_, kBytesWord) << std::flush;
+  const std::string& label = stages_[std::min(passes_ == 0 ? 0 : passes_ - 1, stages_.size() - 1)];
+  err_ << (lineOpen_ ? "\r" : "") << label << ": " << position << " / " << maximum_ << " " << PluralWord(maximum_, kBytesWord) << std::flush;
   lineOpen_ = true;
 }
 

@@ -8,6 +8,7 @@
 #include "document/file_replace.h"
 #include "document/utf8_path.h"
 #include "text/plural.h"
+#include "text/system_error_text.h"
 
 namespace kesta {
 namespace {
@@ -19,7 +20,7 @@ std::string LowerAscii(std::string text) {
 }
 
 std::string SystemReason() {
-  return errno != 0 ? std::strerror(errno) : std::string();
+  return SystemErrorText(errno);
 }
 
 }  // namespace

@@ -8,8 +8,8 @@
 //
 // The pseudo-terminal carries no ninth bit, so frames are told apart by the command table alone,
 // and a frame left unfinished for 50 ms is thrown away. When the program closes the device the
-// block position goes back to block 0 (the master sees the hang-up), and the same happens when it
-// opens it again after that.
+// block position goes back to block 0, and the same happens when it opens it again after that;
+// the device's exclusive mark goes with the closing (see sim/pseudo_terminal.h).
 
 #include <fcntl.h>
 #include <poll.h>
@@ -35,6 +35,7 @@
 #include "sim/paced_sender.h"
 #include "sim/pseudo_terminal.h"
 #include "sim/virtual_adapter.h"
+#include "text/system_error_text.h"
 
 namespace {
 
@@ -45,12 +46,23 @@ using Clock = std::chrono::steady_clock;
 // An unfinished frame is dropped after this quiet time; --frame-idle lengthens it for a host that
 // may stall inside a frame (an emulated one, on a busy machine).
 constexpr auto kFrameIdle = std::chrono::milliseconds(50);
-constexpr auto kHangUpRecheck = std::chrono::milliseconds(10);  // how often a closed device is looked at
 
 constexpr const char* kUsage =
-    "usage: kesta-px-adapter-sim [--chip 24c16|24c32|24c64|ds1995|ds1996] [--image FILE]\n"
-    "                            [--link PATH] [--fast] [--no-stdin] [--control FIFO] [--verbose]\n"
-    "                            [--frame-idle MS]\n";
+    "Использование: kesta-px-adapter-sim [--chip 24c16|24c32|24c64|ds1995|ds1996] [--image ФАЙЛ]\n"
+    "                                    [--link ПУТЬ] [--fast] [--no-stdin] [--control FIFO]\n"
+    "                                    [--verbose] [--frame-idle МС]\n"
+    "\n"
+    "Виртуальный адаптер на псевдотерминале: первая строка вывода - устройство, которое программа\n"
+    "открывает как последовательный порт.\n"
+    "  --chip, --image   вставленная микросхема, пустая или с содержимым файла (при выходе оно\n"
+    "                    записывается обратно в файл)\n"
+    "  --link ПУТЬ       символическая ссылка на устройство, например /tmp/kpx\n"
+    "  --fast            отвечать без пауз настоящего адаптера\n"
+    "  --no-stdin        не читать команды управления со стандартного ввода\n"
+    "  --control FIFO    читать команды управления из именованного канала\n"
+    "  --verbose         писать каждую команду адаптера в стандартный поток ошибок\n"
+    "  --frame-idle МС   сколько ждать конца начатой команды (по умолчанию 50 мс)\n"
+    "Команды управления, по одной в строке: insert, remove, swap, save, aside, touch, card, fault, status, quit.\n";
 
 struct Options {
   std::optional<ChipKind> chip;
@@ -60,6 +72,7 @@ struct Options {
   bool fast = false;
   bool readStdin = true;
   bool verbose = false;
+  bool help = false;
   std::chrono::milliseconds frameIdle = kFrameIdle;
 };
 
@@ -68,7 +81,9 @@ std::optional<Options> ParseOptions(int argc, char** argv) {
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
     auto value = [&]() -> const char* { return i + 1 < argc ? argv[++i] : nullptr; };
-    if (arg == "--chip") {
+    if (arg == "--help" || arg == "-h") {
+      options.help = true;
+    } else if (arg == "--chip") {
       const char* name = value();
       if (!name || !(options.chip = ChipFromName(name))) return std::nullopt;
     } else if (arg == "--image" || arg == "--link" || arg == "--control") {
@@ -171,7 +186,8 @@ class Simulator {
       std::vector<pollfd> fds{{signalPipe[0], POLLIN, 0}};
       if (input) fds.push_back({input->fd(), POLLIN, 0});
       if (fifo) fds.push_back({fifo->fd(), POLLIN, 0});
-      if (!hungUp_) fds.push_back({pty_.MasterFd(), static_cast<short>(POLLIN | (unsent_.empty() ? 0 : POLLOUT)), 0});
+      fds.push_back({pty_.WatchFd(), POLLIN, 0});
+      fds.push_back({pty_.MasterFd(), static_cast<short>(POLLIN | (unsent_.empty() ? 0 : POLLOUT)), 0});
       if (poll(fds.data(), fds.size(), Timeout()) < 0 && errno != EINTR) return;
       if (fds[0].revents != 0) return;
       std::size_t next = 1;
@@ -186,7 +202,6 @@ class Simulator {
     const Clock::time_point now = Clock::now();
     int timeout = -1;
     auto atMost = [&](int ms) { timeout = timeout < 0 ? ms : std::min(timeout, ms); };
-    if (hungUp_) atMost(static_cast<int>(kHangUpRecheck.count()));
     if (!unsent_.empty()) atMost(1);
     if (const auto due = sender_.NextDue()) atMost(MillisecondsUntil(*due, now));
     if (adapter_.InFrame()) atMost(MillisecondsUntil(lastInput_ + frameIdle_, now));
@@ -208,22 +223,28 @@ class Simulator {
   // Takes the host's bytes, notices closing and reopening, and sends the answers on their time.
   void Exchange() {
     const Clock::time_point now = Clock::now();
-    if (hungUp_) {
-      if (pty_.HungUp()) return;
-      hungUp_ = false;
-      adapter_.PortOpened();
-    }
-    bool closed = false;
-    const std::vector<std::uint8_t> input = pty_.ReadInput(&closed);
+    // Who has the device before and while its bytes are read. A closing of the last program
+    // makes the adapter start over, and what was on its way to that program is dropped, also
+    // when it (the tool between a write and its check) has opened the device again already: a
+    // late answer to its last stop must not reach the reading that follows. Bytes read around a
+    // closing are taken for the program that has the device now; none has it: dropped.
+    const PseudoTerminal::Openings before = pty_.TakeOpenings();
+    const std::vector<std::uint8_t> input = pty_.ReadInput();
+    const PseudoTerminal::Openings during = pty_.TakeOpenings();
     if (!input.empty()) lastInput_ = now;
-    for (std::uint8_t byte : input) adapter_.ReceivePlain(byte);
-    if (closed) {
-      hungUp_ = true;
+    if (before.allClosed || during.allClosed) {
       adapter_.PortClosed();
       sender_.Clear();
       unsent_.clear();
-      return;
+      pty_.ResetDevice();
+      open_ = false;
     }
+    if (!pty_.Opened()) return;
+    if (!open_) {
+      open_ = true;
+      adapter_.PortOpened();
+    }
+    for (std::uint8_t byte : input) adapter_.ReceivePlain(byte);
     if (adapter_.InFrame() && now - lastInput_ >= frameIdle_) adapter_.LineIdle();
     if (adapter_.HasOutput()) sender_.Push(adapter_.TakeOutput(), now);
     const std::vector<std::uint8_t> due = sender_.TakeDue(now);
@@ -238,7 +259,8 @@ class Simulator {
   PacedSender sender_;
   std::chrono::milliseconds frameIdle_;
   std::vector<std::uint8_t> unsent_;  // due, but the host's input buffer was full
-  bool hungUp_ = false;
+  // A program has the device open; the first opening is no reopening (the adapter starts fresh).
+  bool open_ = true;
   Clock::time_point lastInput_;
 };
 
@@ -249,6 +271,10 @@ int main(int argc, char** argv) {
   if (!options) {
     std::cerr << kUsage;
     return 1;
+  }
+  if (options->help) {
+    std::cout << kUsage;
+    return 0;
   }
   std::string error;
   std::unique_ptr<PseudoTerminal> pty = PseudoTerminal::Create(&error);
@@ -274,13 +300,13 @@ int main(int argc, char** argv) {
   std::optional<LineReader> fifo;
   if (!options->control.empty()) {
     if (mkfifo(options->control.c_str(), 0600) != 0 && errno != EEXIST) {
-      std::cerr << "kesta-px-adapter-sim: cannot create " << options->control << ": " << std::strerror(errno) << "\n";
+      std::cerr << "kesta-px-adapter-sim: не удалось создать " << options->control << ": " << SystemErrorText(errno) << "\n";
       return 3;
     }
     // Opened for writing too, so that writers coming and going never end it.
     const int fd = open(options->control.c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) {
-      std::cerr << "kesta-px-adapter-sim: cannot open " << options->control << ": " << std::strerror(errno) << "\n";
+      std::cerr << "kesta-px-adapter-sim: не удалось открыть " << options->control << ": " << SystemErrorText(errno) << "\n";
       return 3;
     }
     fifo.emplace(fd);

@@ -11,6 +11,7 @@
 #include "history/synced_history_store.h"
 #include "ui/history_server_dialog.h"
 #include "ui/qt_text.h"
+#include "ui/server_problem_words.h"
 
 namespace kesta::ui {
 
@@ -53,7 +54,9 @@ void HistoryServerLink::Reopen() {
   store_.reset();
   senderStore_.reset();
   lastProblem_.clear();
+  ProblemGone();
   timer_->stop();
+  timer_->setInterval(kRetryMs);
   const HistoryServerChoice choice = LoadHistoryServer(settingsFile_);
   if (choice.enabled && !localHistory_.empty()) {
     try {
@@ -106,6 +109,9 @@ void HistoryServerLink::Sent(const std::string& failure) {
   if (problem != lastProblem_) {
     lastProblem_ = problem;
     if (!problem.empty()) Notice(problem);
+    if (problem.empty()) ProblemGone();
+    // While the server is away it is asked again soon, so that its return shows at once.
+    timer_->setInterval(problem.empty() ? kRetryMs : kRetryWhileDownMs);
   }
   ShowWaiting();
   if (sendAgain_) {
@@ -121,9 +127,21 @@ void HistoryServerLink::ShowWaiting() {
 }
 
 void HistoryServerLink::Notice(const std::string& message) {
-  // The count has its own place; what the server said shows for a while.
-  if (!message.starts_with("История: ")) statusBar_.showMessage(QString::fromStdString(message), 15'000);
+  // The count has its own place; what the server said shows for a while, in the window's words,
+  // libpq's own beneath the mouse.
+  if (!message.starts_with("История: ")) {
+    const ServerProblemWords words = ServerProblemInWords(message);
+    shownProblem_ = QString::fromStdString(words.summary);
+    statusBar_.showMessage(shownProblem_, kProblemShownMs);
+    statusBar_.setToolTip(QString::fromStdString(words.details));
+  }
   if (waiting_) ShowWaiting();
+}
+
+void HistoryServerLink::ProblemGone() {
+  if (!shownProblem_.isEmpty() && statusBar_.currentMessage() == shownProblem_) statusBar_.clearMessage();
+  shownProblem_.clear();
+  statusBar_.setToolTip({});
 }
 
 void HistoryServerLink::Configure() {

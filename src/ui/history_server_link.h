@@ -6,6 +6,7 @@
 // wait, and a timer that sends them when the server can be reached again.
 
 #include <QObject>
+#include <QString>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -24,8 +25,11 @@ namespace kesta::ui {
 
 class HistoryServerLink final : public QObject {
  public:
-  // How often waiting entries are tried again.
+  // How often waiting entries are tried again; while the server is away, how often it is asked.
   static constexpr int kRetryMs = 60'000;
+  static constexpr int kRetryWhileDownMs = 5'000;
+  // How long the server's problem stays in the status bar.
+  static constexpr int kProblemShownMs = 15'000;
 
   // `settingsFile`: the setting (empty: no server setting, the menu item is not added).
   // `localHistory`: this computer's history file (empty: no history, no store).
@@ -55,6 +59,8 @@ class HistoryServerLink final : public QObject {
  private:
   void Configure();
   void Notice(const std::string& message);
+  // The server answers again: its problem leaves the status bar.
+  void ProblemGone();
   void Sent(const std::string& failure);
 
   QStatusBar& statusBar_;
@@ -74,6 +80,7 @@ class HistoryServerLink final : public QObject {
   bool sendAgain_ = false;
   unsigned sends_ = 0;  // counts the sends started, to tell the current one's end
   std::string lastProblem_;  // what the last send said, shown once
+  QString shownProblem_;     // the status bar's words for it
 };
 
 }  // namespace kesta::ui

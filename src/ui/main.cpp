@@ -3,11 +3,41 @@
 #include <QApplication>
 #include <QScreen>
 #include <QStyle>
+#include <QTimer>
+#include <cstdio>
 
 #include "ui/about_box.h"
 #include "ui/app_icons.h"
 #include "ui/form1.h"
 #include "ui/translations.h"
+
+namespace {
+
+// KESTA_PX_FIRST_PAINT=quit: the window says "painted" on standard output as soon as it has
+// painted itself once and ends, so that the start-up benchmark times a real start.
+class FirstPaintReport final : public QObject {
+ public:
+  explicit FirstPaintReport(QWidget& window) : window_(window) {}
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() == QEvent::Paint && !done_) {
+      if (auto* widget = qobject_cast<QWidget*>(watched); widget && widget->window() == &window_) {
+        done_ = true;
+        std::fputs("painted\n", stdout);
+        std::fflush(stdout);
+        QTimer::singleShot(0, qApp, &QCoreApplication::quit);
+      }
+    }
+    return false;
+  }
+
+ private:
+  QWidget& window_;
+  bool done_ = false;
+};
+
+}  // namespace
 
 int main(int argc, char** argv) {
   QApplication app(argc, argv);
@@ -20,6 +50,8 @@ int main(int argc, char** argv) {
   kesta::ui::TForm1 form;
   if (const QScreen* screen = QApplication::primaryScreen(); screen && !form.RestoredGeometry())
     form.setGeometry(QStyle::alignedRect(Qt::LeftToRight, Qt::AlignCenter, form.size(), screen->availableGeometry()));
+  FirstPaintReport firstPaint(form);
+  if (qEnvironmentVariable("KESTA_PX_FIRST_PAINT") == QLatin1String("quit")) app.installEventFilter(&firstPaint);
   form.show();
   return QApplication::exec();
 }
