@@ -15,6 +15,7 @@
 
 #include <signal.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -99,8 +100,13 @@ extern "C" char** environ;
 
 // Launches the program with its own configuration and data folders (kept from run to run, so that
 // every start after the first opens an existing history, as a user's does) and waits for the
-// "painted" it prints after its first paint; the time from the launch to that line.
-std::chrono::duration<double> StartToFirstPaint(const std::string& home) {
+// "painted" it prints after its first paint; the time from the launch to that line, and the
+// processor time the whole run took (which a busy machine does not inflate).
+struct Start {
+  std::chrono::duration<double> toFirstPaint{};
+  std::chrono::duration<double> processorTime{};
+};
+Start StartToFirstPaint(const std::string& home) {
   int out[2];
   if (pipe(out) != 0) return {};
   posix_spawn_file_actions_t actions;
@@ -131,8 +137,10 @@ std::chrono::duration<double> StartToFirstPaint(const std::string& home) {
     seen.append(buffer, static_cast<std::size_t>(got));
   const auto painted = std::chrono::steady_clock::now();
   close(out[0]);
-  if (spawned == 0) waitpid(pid, nullptr, 0);
-  return painted - start;
+  rusage usage{};
+  if (spawned == 0) wait4(pid, nullptr, 0, &usage);
+  const auto seconds = [](const timeval& t) { return std::chrono::duration<double>(t.tv_sec + t.tv_usec / 1e6); };
+  return {painted - start, seconds(usage.ru_utime) + seconds(usage.ru_stime)};
 }
 
 // A real start of kesta-px, a fresh process each time: the shared libraries it loads, the window
@@ -141,7 +149,13 @@ std::chrono::duration<double> StartToFirstPaint(const std::string& home) {
 void BM_StartToFirstPaint(benchmark::State& state) {
   const std::string home = (std::filesystem::temp_directory_path() / "kesta-px-start-bench").string();
   StartToFirstPaint(home);  // the first start makes the settings and the history
-  for (auto _ : state) state.SetIterationTime(StartToFirstPaint(home).count());
+  double processor = 0;
+  for (auto _ : state) {
+    const Start run = StartToFirstPaint(home);
+    state.SetIterationTime(run.toFirstPaint.count());
+    processor += run.processorTime.count();
+  }
+  state.counters["cpu_ms"] = benchmark::Counter(processor * 1000, benchmark::Counter::kAvgIterations);
 }
 BENCHMARK(BM_StartToFirstPaint)->UseManualTime()->Iterations(10)->Unit(benchmark::kMillisecond);
 

@@ -50,18 +50,29 @@ ServerProblemWords ServerProblemInWords(const std::string& technical) {
   std::string text = technical;
   for (std::string_view prefix : {std::string_view("История недоступна: ")})
     if (text.starts_with(prefix)) text.erase(0, prefix.size());
-  if (!text.starts_with(kUnreachable)) return {technical, {}};
-  std::string reason = text.substr(kUnreachable.size());
-  std::string server;
-  // The address is the last parenthesis: "... (postgresql://kesta@host:5432/db)".
-  if (const std::size_t open = reason.rfind(" (" + std::string(kScheme));
-      open != std::string::npos && reason.ends_with(')')) {
-    server = reason.substr(open + 2 + kScheme.size(), reason.size() - open - 3 - kScheme.size());
-    reason.erase(open);
+  std::string reason, server;
+  if (text.starts_with(kUnreachable)) {
+    // Not reached: "сервер истории недоступен: REASON (postgresql://kesta@host:5432/db)".
+    reason = text.substr(kUnreachable.size());
+    if (const std::size_t open = reason.rfind(" (" + std::string(kScheme));
+        open != std::string::npos && reason.ends_with(')')) {
+      server = reason.substr(open + 2 + kScheme.size(), reason.size() - open - 3 - kScheme.size());
+      reason.erase(open);
+    }
+  } else if (const std::string lost = "сервер истории " + std::string(kScheme); text.starts_with(lost)) {
+    // Lost or refused during a call: "сервер истории postgresql://kesta@host:5432/db: REASON".
+    const std::size_t colon = text.find(": ", lost.size());
+    if (colon == std::string::npos) return {technical, {}};
+    server = text.substr(lost.size(), colon - lost.size());
+    reason = text.substr(colon + 2);
+  } else {
+    return {technical, {}};
   }
-  std::string summary = "Сервер истории недоступен";
-  if (!server.empty()) summary += " (" + server + ")";
-  return {summary + ": " + ReasonWords(reason), technical};
+  const std::string where = server.empty() ? std::string() : " (" + server + ")";
+  // A reason of the program's own (a newer schema) is Russian already and says it best.
+  const bool ownWords = std::any_of(reason.begin(), reason.end(), [](char c) { return (c & 0x80) != 0; });
+  if (ownWords) return {"Сервер истории" + where + ": " + reason, technical};
+  return {"Сервер истории недоступен" + where + ": " + ReasonWords(reason), technical};
 }
 
 }  // namespace kesta::ui

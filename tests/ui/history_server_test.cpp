@@ -119,6 +119,14 @@ TEST(HistoryServerWords, TheServersFailuresInTheWindowsWords) {
        "Сервер истории недоступен (kesta@host:5432/db): имя сервера не найдено"},
       {"сервер истории недоступен: timeout expired" + server,
        "Сервер истории недоступен (kesta@host:5432/db): сервер не отвечает"},
+      // A connection lost in the middle of a call.
+      {"сервер истории postgresql://kesta@host:5432/db: server closed the connection unexpectedly This probably "
+       "means the server terminated abnormally",
+       "Сервер истории недоступен (kesta@host:5432/db): нет связи"},
+      {"сервер истории postgresql://kesta@/db?host=/run/postgresql: no connection to the server",
+       "Сервер истории недоступен (kesta@/db?host=/run/postgresql): нет связи"},
+      {"сервер истории postgresql://kesta@host:5432/db: схема истории версии 3, эта версия знает 1",
+       "Сервер истории (kesta@host:5432/db): схема истории версии 3, эта версия знает 1"},
   };
   for (const auto& [technical, summary] : cases) {
     const ServerProblemWords words = ServerProblemInWords(technical);

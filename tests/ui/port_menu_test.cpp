@@ -78,7 +78,7 @@ TEST(PortMenu, TheVirtualAdapterIsStoredAndChosenAgain) {
 TEST(PortMenu, WithoutSerialPortsOnlyTheVirtualAdapterIsListedAndChosen) {
   kesta::testing::TempDir dir;
   QMenu configuration;
-  PortMenu menu(configuration, {}, dir / "port.ini");
+  PortMenu menu(configuration, std::vector<PortInfo>{}, dir / "port.ini");
   ASSERT_EQ(menu.Items().size(), 1u);
   EXPECT_TRUE(menu.VirtualChosen());
   EXPECT_FALSE(menu.VirtualStored()) << "chosen for want of ports, not by the user: no panel at start";
