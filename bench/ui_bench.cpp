@@ -139,7 +139,9 @@ Start StartToFirstPaint(const std::string& home) {
   close(out[0]);
   rusage usage{};
   if (spawned == 0) wait4(pid, nullptr, 0, &usage);
-  const auto seconds = [](const timeval& t) { return std::chrono::duration<double>(t.tv_sec + t.tv_usec / 1e6); };
+  const auto seconds = [](const timeval& t) {
+    return std::chrono::duration<double>(static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) / 1e6);
+  };
   return {painted - start, seconds(usage.ru_utime) + seconds(usage.ru_stime)};
 }
 
