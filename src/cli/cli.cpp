@@ -11,6 +11,7 @@
 #include "cli/cli_common.h"
 #include "cli/history_commands.h"
 #include "keydb/encodings.h"
+#include "kesta_version.h"
 #include "report/fill_codes.h"
 #include "report/report.h"
 
@@ -78,7 +79,7 @@ constexpr std::string_view kUsageNotes =
 std::string UsageText() {
   std::string text(kUsageHead);
   for (const VerbUsage& verb : kVerbs) text += verb.lines;
-  return text + std::string(kUsageNotes);
+  return text + "  --version                          версия программы\n" + std::string(kUsageNotes);
 }
 
 // One verb's usage; none for a word that is no verb.
@@ -258,6 +259,10 @@ int RunCli(const std::vector<std::string>& args, std::ostream& out, std::ostream
         out << *usage;
         return kDone;
       }
+    }
+    if (command == "--version" || command == "-V") {
+      out << "kesta-px-cli " << KESTA_VERSION << "\n";
+      return kDone;
     }
     if (command == "new") return CommandNew(rest);
     if (command == "convert") return CommandConvert(rest, err);

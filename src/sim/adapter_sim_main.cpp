@@ -28,6 +28,7 @@
 #include <string>
 #include <vector>
 
+#include "kesta_version.h"
 #include "link/pause_clock.h"
 #include "sim/chip_file.h"
 #include "sim/control_commands.h"
@@ -50,19 +51,29 @@ constexpr auto kFrameIdle = std::chrono::milliseconds(50);
 constexpr const char* kUsage =
     "Использование: kesta-px-adapter-sim [--chip 24c16|24c32|24c64|ds1995|ds1996] [--image ФАЙЛ]\n"
     "                                    [--link ПУТЬ] [--fast] [--no-stdin] [--control FIFO]\n"
-    "                                    [--verbose] [--frame-idle МС]\n"
+    "                                    [--verbose] [--frame-idle МС]\n";
+
+// --help: the usage, then what each option and control line does.
+constexpr const char* kHelp =
+    "Виртуальный адаптер KESTA-PX09 на псевдотерминале: первой строкой выводит устройство, которое\n"
+    "программа открывает как последовательный порт, и отвечает на нём, как адаптер со своими\n"
+    "микросхемами.\n"
     "\n"
-    "Виртуальный адаптер на псевдотерминале: первая строка вывода - устройство, которое программа\n"
-    "открывает как последовательный порт.\n"
-    "  --chip, --image   вставленная микросхема, пустая или с содержимым файла (при выходе оно\n"
-    "                    записывается обратно в файл)\n"
-    "  --link ПУТЬ       символическая ссылка на устройство, например /tmp/kpx\n"
-    "  --fast            отвечать без пауз настоящего адаптера\n"
-    "  --no-stdin        не читать команды управления со стандартного ввода\n"
-    "  --control FIFO    читать команды управления из именованного канала\n"
-    "  --verbose         писать каждую команду адаптера в стандартный поток ошибок\n"
-    "  --frame-idle МС   сколько ждать конца начатой команды (по умолчанию 50 мс)\n"
-    "Команды управления, по одной в строке: insert, remove, swap, save, aside, touch, card, fault, status, quit.\n";
+    "Параметры:\n"
+    "  --chip ВИД         микросхема, вставленная при запуске: 24c16, 24c32, 24c64, ds1995, ds1996\n"
+    "  --image ФАЙЛ       содержимое микросхемы; при выходе записывается обратно в ФАЙЛ (нужен --chip)\n"
+    "  --link ПУТЬ        символическая ссылка на устройство, постоянное имя порта (например /tmp/kpx)\n"
+    "  --fast             отвечать сразу, а не со скоростью линии (19200 бод)\n"
+    "  --no-stdin         не читать команды управления со стандартного ввода\n"
+    "  --control FIFO     читать команды управления из именованного канала FIFO\n"
+    "  --verbose          выводить каждую команду адаптера в стандартный поток ошибок\n"
+    "  --frame-idle МС    отбрасывать команду, не законченную за МС миллисекунд (50)\n"
+    "  --help             эта справка\n"
+    "  --version          версия программы\n"
+    "\n"
+    "Команды управления, на каждую одна строка ответа, \"ok\" или \"error: \":\n"
+    "  insert ВИД [ФАЙЛ], aside ВИД [ФАЙЛ], swap, remove, save [ФАЙЛ], touch HEX6, card HEX6,\n"
+    "  fault silence|short|wrongsum|wrongack|cut [С_БЛОКА] [only=КОМАНДА], fault none, status, quit\n";
 
 struct Options {
   std::optional<ChipKind> chip;
@@ -72,7 +83,6 @@ struct Options {
   bool fast = false;
   bool readStdin = true;
   bool verbose = false;
-  bool help = false;
   std::chrono::milliseconds frameIdle = kFrameIdle;
 };
 
@@ -81,9 +91,7 @@ std::optional<Options> ParseOptions(int argc, char** argv) {
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
     auto value = [&]() -> const char* { return i + 1 < argc ? argv[++i] : nullptr; };
-    if (arg == "--help" || arg == "-h") {
-      options.help = true;
-    } else if (arg == "--chip") {
+    if (arg == "--chip") {
       const char* name = value();
       if (!name || !(options.chip = ChipFromName(name))) return std::nullopt;
     } else if (arg == "--image" || arg == "--link" || arg == "--control") {
@@ -267,14 +275,18 @@ class Simulator {
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (argc == 2 && std::strcmp(argv[1], "--help") == 0) {
+    std::cout << "Использование: kesta-px-adapter-sim [ПАРАМЕТР]...\n\n" << kHelp;
+    return 0;
+  }
+  if (argc == 2 && std::strcmp(argv[1], "--version") == 0) {
+    std::cout << "kesta-px-adapter-sim " << KESTA_VERSION << "\n";
+    return 0;
+  }
   const std::optional<Options> options = ParseOptions(argc, argv);
   if (!options) {
     std::cerr << kUsage;
     return 1;
-  }
-  if (options->help) {
-    std::cout << kUsage;
-    return 0;
   }
   std::string error;
   std::unique_ptr<PseudoTerminal> pty = PseudoTerminal::Create(&error);
