@@ -4,6 +4,7 @@
 #include "capture/find_key.h"
 #include "history/entry_identity.h"
 #include "history/key_index.h"
+#include "text/plural.h"
 
 namespace kesta {
 
@@ -36,8 +37,10 @@ std::string ObjectKeySearchSummary(KeyBytes key, const ObjectKeySearch& found) {
   const std::string shown = KeyBytesText(key);
   if (!found.problem.empty()) return "История недоступна: " + found.problem;
   if (found.places.empty()) return "Ключ " + shown + " не найден ни в одном объекте";
-  return "Ключ " + shown + ": мест " + std::to_string(found.places.size()) + " в объектах: " +
-         std::to_string(found.Objects());
+  constexpr PluralForms kInObjects{"объекте", "объектах", "объектах"};
+  const auto objects = static_cast<std::int64_t>(found.Objects());
+  return "Ключ " + shown + ": " + CountText(static_cast<std::int64_t>(found.places.size()), kPlacesWord) + " в " +
+         std::to_string(objects) + " " + std::string(PluralWord(objects, kInObjects));
 }
 
 }  // namespace kesta

@@ -13,6 +13,7 @@
 #include "report/fill_codes.h"
 #include "report/report.h"
 #include "document/utf8_path.h"
+#include "text/plural.h"
 
 namespace kesta {
 namespace {
@@ -22,8 +23,7 @@ constexpr const char* kFileProblemCaption = "Информация";
 
 // "из 1 блока", "из 8 блоков", "из 21 блока".
 std::string OfBlocks(int count) {
-  const bool one = count % 10 == 1 && count % 100 != 11;
-  return "из " + std::to_string(count) + (one ? " блока" : " блоков");
+  return "из " + std::to_string(count) + " " + std::string(PluralWord(count, kOfBlocksWord));
 }
 
 // The status bar's word on a write the user stopped: how many blocks reached the chip.

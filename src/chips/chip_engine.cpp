@@ -7,17 +7,18 @@
 #include "chips/chip_table.h"
 #include "chips/transfer_session.h"
 #include "document/data_files.h"
+#include "text/plural.h"
 
 namespace kesta {
 
 namespace chip_texts {
 
 std::string PartlyWrittenText(const WriteProgress& progress) {
-  char text[240];
-  std::snprintf(text, sizeof text, "Микросхема записана не полностью: записано %d из %d блоков (%d из %d байт).",
-                progress.blocksWritten, progress.blocks, progress.blocksWritten * progress.blockSize,
-                progress.blocks * progress.blockSize);
-  return text;
+  const int bytes = progress.blocks * progress.blockSize;
+  return "Микросхема записана не полностью: записано " + std::to_string(progress.blocksWritten) + " из " +
+         std::to_string(progress.blocks) + " " + std::string(PluralWord(progress.blocks, kOfBlocksWord)) + " (" +
+         std::to_string(progress.blocksWritten * progress.blockSize) + " из " + std::to_string(bytes) + " " +
+         std::string(PluralWord(bytes, kOfBytesWord)) + ").";
 }
 
 std::string AdapterCheckText(const std::string& portName) {
@@ -145,10 +146,13 @@ ChipResult VerifyWrite(ChipContext& context, ChipKind chip, std::span<const std:
   }
   const Difference d = Compare(sent, report.bytes);
   if (d.count == 0) return ChipResult::Done;
-  char text[200];
-  std::snprintf(text, sizeof text, "Проверка записи: не совпадают %zu байт, первое расхождение по адресу 0x%04zX.",
-                d.count, d.first);
-  ShowError(context, text, kWriteErrorCaption);
+  constexpr PluralForms kDiffer{"не совпадает", "не совпадают", "не совпадают"};
+  const auto count = static_cast<std::int64_t>(d.count);
+  char address[16];
+  std::snprintf(address, sizeof address, "0x%04zX", d.first);
+  const std::string text = "Проверка записи: " + std::string(PluralWord(count, kDiffer)) + " " +
+                           CountText(count, kBytesWord) + ", первое расхождение по адресу " + address + ".";
+  ShowError(context, text.c_str(), kWriteErrorCaption);
   return ChipResult::VerifyFailed;
 }
 

@@ -71,7 +71,8 @@ int StatusOf(ChipResult result, const TerminalUi& ui, const std::string& port) {
     case ChipResult::PortFailed:
     case ChipResult::TransferFailed:
     case ChipResult::VerifyFailed:
-      Fail(kAdapterProblem, ui.lastError + portNote);
+      // Shown as it came; only the port is added when it did not name it.
+      throw Failure{kAdapterProblem, portNote.empty() ? std::string() : "порт " + port, true};
   }
   return kAdapterProblem;
 }
@@ -97,7 +98,7 @@ int CommandProbe(const std::vector<std::string>& words, std::ostream& out) {
   const std::string name = PortOf(args);
   Adapter adapter;
   const PortResult opened = OpenPort(adapter.port, name);
-  if (!opened.ok()) Fail(kAdapterProblem, OpenPortFailureMessage(name, opened).text);
+  if (!opened.ok()) Fail(kAdapterProblem, TerminalUi::ToolWords(OpenPortFailureMessage(name, opened).text));
   const bool ready = CheckAdapter(adapter.exchange);
   adapter.port.Close();
   if (!ready) Fail(kAdapterProblem, std::string(kCheckAdapterFailedText) + " (порт " + name + ")");
@@ -150,6 +151,11 @@ int CommandWrite(const std::vector<std::string>& words, std::ostream& err) {
 
   TempFolder images;
   TerminalUi ui(err, std::cin, "Запись " + std::string(ChipName(chip)));
+  // The passes in turn: the backup's read, the write, the verifying read.
+  const std::string chipName(ChipName(chip));
+  std::vector<std::string> passes{"Запись " + chipName, "Проверка " + chipName};
+  if (args.Has("--backup") && StoreLayoutOf(chip, doc.selection.type)) passes.insert(passes.begin(), "Чтение " + chipName);
+  ui.SetStages(std::move(passes));
   const auto recorder = OpenRecorder(args, err);
   const std::string input = history::FileEntryPath(FileArg(args.positional[0]));
   // A data file remembers its object.

@@ -20,35 +20,47 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr const char* kUsageText =
-    "Использование: kesta-px-cli КОМАНДА ...\n"
-    "\n"
-    "  new --type T ВЫХОД                 новая база данных типа T (New, затем сохранение)\n"
-    "  convert ВХОД ВЫХОД [--type T] [--ds1995] [--to-type U]\n"
-    "          [--on-integrity-error continue|reject]\n"
-    "                                     открыть файл и сохранить его в другом виде или типе\n"
-    "  report ВХОД [--type T] [-o ФАЙЛ]   отчёт (по умолчанию в \"report.txt\")\n"
-    "  fill-codes ВХОД ВЫХОД [--seed N]   заполнить индивидуальные коды случайными\n"
-    "  info ВХОД [--json]                 сведения о базе данных\n"
-    "  find-key ВХОД КЛЮЧ [--type T]      где записан ключ (КЛЮЧ как в таблице: 0A0B0C)\n"
-    "  ports                              последовательные порты (* - выбранный)\n"
-    "  probe --port ПОРТ                  проверить связь с адаптером\n"
-    "  read  --port ПОРТ --chip 24c16|24c64|ds1995|ds1996 --type T ВЫХОД\n"
-    "        [--on-integrity-error continue|reject] [--label МЕТКА] [--history ФАЙЛ]\n"
-    "                                     прочитать микросхему и сохранить\n"
-    "  write --port ПОРТ --chip 24c16|24c64|ds1996 --type T ВХОД [--verify] [--backup]\n"
-    "        [--label МЕТКА] [--history ФАЙЛ]\n"
-    "                                     записать файл в микросхему (--verify: прочитать и сверить;\n"
-    "                                     --backup: сначала сохранить содержимое микросхемы в истории)\n"
-    "  copy  --port ПОРТ --chip 24c16|24c32|24c64|ds1996 [--yes] [--label МЕТКА] [--history ФАЙЛ]\n"
-    "                                     копировать микросхему на другую (--yes: не спрашивать)\n"
-    "  history list [--label L] [--type T] [--operation OP] [--search ТЕКСТ] [--json]\n"
-    "  history show ЗАПИСЬ                история чтений, записей и файлов; ЗАПИСЬ - номер записи\n"
-    "  history export ЗАПИСЬ ВЫХОД        или его начало (не меньше 4 цифр)\n"
-    "  history diff ЗАПИСЬ [ЗАПИСЬ2 | ФАЙЛ]\n"
-    "  history label ЗАПИСЬ МЕТКА\n"
-    "  history find-key КЛЮЧ              где ключ есть в последних данных каждого объекта\n"
-    "  --version                          версия программы\n"
+// Each verb's lines of the usage, in the order `--help` lists them.
+struct VerbUsage {
+  std::string_view verb;
+  std::string_view lines;
+};
+constexpr VerbUsage kVerbs[] = {
+    {"new", "  new --type T ВЫХОД                 новая база данных типа T (New, затем сохранение)\n"},
+    {"convert",
+     "  convert ВХОД ВЫХОД [--type T] [--ds1995] [--to-type U]\n"
+     "          [--on-integrity-error continue|reject]\n"
+     "                                     открыть файл и сохранить его в другом виде или типе\n"},
+    {"report", "  report ВХОД [--type T] [-o ФАЙЛ]   отчёт (по умолчанию в \"report.txt\")\n"},
+    {"fill-codes", "  fill-codes ВХОД ВЫХОД [--seed N]   заполнить индивидуальные коды случайными\n"},
+    {"info", "  info ВХОД [--json]                 сведения о базе данных\n"},
+    {"find-key", "  find-key ВХОД КЛЮЧ [--type T]      где записан ключ (КЛЮЧ как в таблице: 0A0B0C)\n"},
+    {"ports", "  ports                              последовательные порты (* - выбранный)\n"},
+    {"probe", "  probe --port ПОРТ                  проверить связь с адаптером\n"},
+    {"read",
+     "  read  --port ПОРТ --chip 24c16|24c64|ds1995|ds1996 --type T ВЫХОД\n"
+     "        [--on-integrity-error continue|reject] [--label МЕТКА] [--history ФАЙЛ]\n"
+     "                                     прочитать микросхему и сохранить\n"},
+    {"write",
+     "  write --port ПОРТ --chip 24c16|24c64|ds1996 --type T ВХОД [--verify] [--backup]\n"
+     "        [--label МЕТКА] [--history ФАЙЛ]\n"
+     "                                     записать файл в микросхему (--verify: прочитать и сверить;\n"
+     "                                     --backup: сначала сохранить содержимое микросхемы в истории)\n"},
+    {"copy",
+     "  copy  --port ПОРТ --chip 24c16|24c32|24c64|ds1996 [--yes] [--label МЕТКА] [--history ФАЙЛ]\n"
+     "                                     копировать микросхему на другую (--yes: не спрашивать)\n"},
+    {"history",
+     "  history list [--label L] [--type T] [--operation OP] [--search ТЕКСТ] [--json]\n"
+     "  history show ЗАПИСЬ                история чтений, записей и файлов; ЗАПИСЬ - номер записи\n"
+     "  history export ЗАПИСЬ ВЫХОД        или его начало (не меньше 4 цифр)\n"
+     "  history diff ЗАПИСЬ [ЗАПИСЬ2 | ФАЙЛ]\n"
+     "  history label ЗАПИСЬ МЕТКА\n"
+     "  history find-key КЛЮЧ              где ключ есть в последних данных каждого объекта\n"
+     "  (OP: read, write, backup, copy-read, copy-write, open, save)\n"},
+};
+
+constexpr std::string_view kUsageHead = "Использование: kesta-px-cli КОМАНДА ...\n\n";
+constexpr std::string_view kUsageNotes =
     "\n"
     "Формат файла определяется расширением: .kst - файл данных, .bin - образ микросхемы\n"
     "типа, заданного --type (тип S20: образ DS1996, или DS1995 с --ds1995).\n"
@@ -56,12 +68,30 @@ constexpr const char* kUsageText =
     "  0 ФИМ-72_R10_PL10_KESTA-G10, 1 ФИМ-71, 2 ТЕВ 50_51_52, 3 ФИМ-84, 4 ФИМ-86, 5 S20, 6 ФИМ-72M\n"
     "\n"
     "Коды выхода: 0 выполнено, 1 неверный вызов, 2 ошибка файла, 3 нарушена целостность данных,\n"
-    "4 ошибка адаптера или порта, 5 прервано пользователем, 6 find-key и history find-key: ключ не найден,\n"
-    "history diff: данные различаются.\n"
+    "4 ошибка адаптера или порта, 5 прервано пользователем, 6 ничего не найдено (find-key и\n"
+    "history find-key: ключ не найден; history show, export, diff, label: такой записи нет)\n"
+    "или history diff: данные различаются.\n"
     "История хранится в $XDG_DATA_HOME/kesta-px/history.sqlite, или в файле KESTA_PX_HISTORY,\n"
     "или в файле --history. KESTA_PX_HISTORY=postgresql://ПОЛЬЗОВАТЕЛЬ@СЕРВЕР[:ПОРТ]/БАЗА: общая история\n"
     "на сервере PostgreSQL; записи сначала пишутся в файл этого компьютера и отправляются,\n"
     "как только сервер доступен (пароль - в ~/.pgpass или PGPASSWORD).\n";
+
+std::string UsageText() {
+  std::string text(kUsageHead);
+  for (const VerbUsage& verb : kVerbs) text += verb.lines;
+  return text + "  --version                          версия программы\n" + std::string(kUsageNotes);
+}
+
+// One verb's usage; none for a word that is no verb.
+std::optional<std::string> VerbUsageText(std::string_view verb) {
+  for (const VerbUsage& v : kVerbs)
+    if (v.verb == verb) return "Использование: kesta-px-cli\n" + std::string(v.lines) + std::string(kUsageNotes);
+  return std::nullopt;
+}
+
+bool AsksForHelp(const std::vector<std::string>& words) {
+  return std::any_of(words.begin(), words.end(), [](const std::string& w) { return w == "--help" || w == "-h"; });
+}
 
 }  // namespace
 
@@ -218,15 +248,21 @@ int CommandFindKey(const std::vector<std::string>& words, std::ostream& out, std
 
 int RunCli(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
   if (args.empty()) {
-    err << kUsageText;
+    err << UsageText();
     return kUsage;
   }
   const std::string& command = args[0];
   const std::vector<std::string> rest(args.begin() + 1, args.end());
   try {
     if (command == "--help" || command == "-h" || command == "help") {
-      out << kUsageText;
+      out << UsageText();
       return kDone;
+    }
+    if (AsksForHelp(rest)) {
+      if (const auto usage = VerbUsageText(command)) {
+        out << *usage;
+        return kDone;
+      }
     }
     if (command == "--version" || command == "-V") {
       out << "kesta-px-cli " << KESTA_VERSION << "\n";
@@ -246,7 +282,7 @@ int RunCli(const std::vector<std::string>& args, std::ostream& out, std::ostream
     if (command == "history") return CommandHistory(rest, out, err);
     Fail(kUsage, "неизвестная команда: " + command);
   } catch (const Failure& failure) {
-    err << "kesta-px-cli: " << failure.message << "\n";
+    if (!failure.message.empty()) err << "kesta-px-cli: " << failure.message << "\n";
     if (failure.status == kUsage) err << "Справка: kesta-px-cli --help\n";
     return failure.status;
   }

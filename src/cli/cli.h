@@ -19,6 +19,7 @@ enum ExitStatus : int {
   kCancelled = 5,
   kKeyNotFound = 6,  // find-key, history find-key: the key is nowhere
   kDiffers = 6,      // history diff: the data differ
+  kNothingFound = 6, // history show, export, diff, label: no entry with that id
 };
 
 // Runs one command; `args` excludes the program name. Errors go to `err` in the program's own

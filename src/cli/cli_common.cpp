@@ -1,6 +1,8 @@
 #include "cli/cli_common.h"
 
 #include <algorithm>
+#include <string_view>
+#include <utility>
 #include <ostream>
 
 namespace kesta::cli {
@@ -11,9 +13,31 @@ namespace fs = std::filesystem;
   throw Failure{status, std::move(message)};
 }
 
+namespace {
+
+// The Cyrillic letters that look like Latin ones, as the Latin: a name typed on either keyboard
+// layout ("ФИМ-72М" with a Cyrillic or a Latin "М") is the same name.
+std::string FoldLookalikes(std::string text) {
+  static constexpr std::pair<std::string_view, char> kLookalikes[] = {
+      {"А", 'A'}, {"В", 'B'}, {"Е", 'E'}, {"К", 'K'}, {"М", 'M'}, {"Н", 'H'}, {"О", 'O'}, {"Р", 'P'},
+      {"С", 'C'}, {"Т", 'T'}, {"Х", 'X'}, {"а", 'a'}, {"е", 'e'}, {"о", 'o'}, {"р", 'p'}, {"с", 'c'},
+      {"у", 'y'}, {"х", 'x'}};
+  for (const auto& [cyrillic, latin] : kLookalikes)
+    for (std::size_t at = text.find(cyrillic); at != std::string::npos; at = text.find(cyrillic, at + 1))
+      text.replace(at, cyrillic.size(), 1, latin);
+  return text;
+}
+
+}  // namespace
+
 IntercomType ParseType(const std::string& text) {
   if (text.size() == 1 && text[0] >= '0' && text[0] <= '6') return *IntercomTypeFromIndex(text[0] - '0');
   if (const auto type = IntercomTypeFromText(text)) return *type;
+  const std::string folded = FoldLookalikes(text);
+  for (int index = 0; index <= 6; ++index) {
+    const IntercomType type = *IntercomTypeFromIndex(index);
+    if (FoldLookalikes(std::string(SelectorText(type))) == folded) return type;
+  }
   Fail(kUsage, "неверный тип домофона: " + text + " (нужен номер 0..6 или название типа)");
 }
 

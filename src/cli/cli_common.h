@@ -21,6 +21,7 @@ namespace kesta::cli {
 struct Failure {
   int status;
   std::string message;
+  bool shown = false;  // the message is on the terminal already
 };
 
 [[noreturn]] void Fail(int status, std::string message);

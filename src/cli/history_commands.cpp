@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <ostream>
 
+#include "app/history_browser.h"
 #include "cli/cli_common.h"
 #include "history/chip_entries.h"
 #include "history/entry_identity.h"
@@ -15,6 +16,8 @@
 #include "history/synced_history_store.h"
 #include "document/utf8_path.h"
 #include "keydb/encodings.h"
+#include "text/plural.h"
+#include "text/system_error_text.h"
 
 namespace kesta::cli {
 namespace {
@@ -61,14 +64,21 @@ std::unique_ptr<HistoryStore> OpenStore(const Arguments& args, std::ostream& err
   }
 }
 
-// Runs a store call; a missing or ambiguous entry is a usage error, anything else a file one.
+// Runs a store call; a missing entry is nothing found, an ambiguous id a usage error, anything
+// else a file one.
 template <typename F>
 auto Guarded(F&& call) {
   try {
     return call();
   } catch (const HistoryError& error) {
-    const bool usage = error.kind() == HistoryError::Kind::NotFound || error.kind() == HistoryError::Kind::Ambiguous;
-    Fail(usage ? kUsage : kFileProblem, error.what());
+    switch (error.kind()) {
+      case HistoryError::Kind::NotFound:
+        Fail(kNothingFound, error.what());
+      case HistoryError::Kind::Ambiguous:
+        Fail(kUsage, error.what());
+      default:
+        Fail(kFileProblem, error.what());
+    }
   }
 }
 
@@ -158,11 +168,9 @@ std::string JsonText(const std::string& raw) {
 std::string ChipText(const Entry& e) { return e.chip ? std::string(ChipName(*e.chip)) : "-"; }
 std::string TypeText(const Entry& e) { return e.type ? std::string(SelectorText(*e.type)) : "-"; }
 
-std::string ResultText(const Entry& e) {
-  std::string text(OutcomeText(e.outcome));
-  if (e.block) text += " (" + BlockText(*e.block) + ")";
-  return text;
-}
+// The words the history window shows.
+std::string ResultText(const Entry& e) { return ResultCaption(e); }
+std::string OperationWords(const Entry& e) { return OperationCaption(e.operation); }
 
 void PrintJson(const std::vector<Entry>& entries, std::ostream& out) {
   out << "[";
@@ -199,7 +207,7 @@ int HistoryList(const Arguments& args, std::ostream& out, std::ostream& err) {
     return kDone;
   }
   for (const Entry& e : entries) {
-    out << e.id.substr(0, 12) << "  " << LocalTimeText(e.timeUtcMs) << "  " << OperationText(e.operation) << "  "
+    out << e.id.substr(0, 12) << "  " << LocalTimeText(e.timeUtcMs) << "  " << OperationWords(e) << "  "
         << ChipText(e) << "  " << TypeText(e) << "  " << ResultText(e) << "  "
         << (e.label.empty() ? "(без метки)" : Shown(e.label));
     if (!e.filePath.empty()) out << "  " << Shown(e.filePath);
@@ -213,7 +221,7 @@ int HistoryShow(const Arguments& args, std::ostream& out, std::ostream& err) {
   const Entry e = Guarded([&] { return store->Get(args.positional[1]); });
   out << "Запись: " << e.id << "\n"
       << "Время: " << LocalTimeText(e.timeUtcMs) << " (UTC " << UtcTimeText(e.timeUtcMs) << ")\n"
-      << "Операция: " << OperationText(e.operation) << "\n"
+      << "Операция: " << OperationWords(e) << "\n"
       << "Результат: " << ResultText(e) << "\n"
       << "Метка: " << Shown(e.label) << "\n"
       << "Микросхема: " << ChipText(e) << "\n"
@@ -222,8 +230,8 @@ int HistoryShow(const Arguments& args, std::ostream& out, std::ostream& err) {
   if (!e.port.empty()) out << "Порт: " << Shown(e.port) << "\n";
   if (!e.message.empty()) out << "Сообщение: " << Shown(e.message) << "\n";
   out << "Компьютер: " << Shown(e.computer) << ", пользователь: " << Shown(e.user) << "\n"
-      << "Образ: " << e.image.size() << " байт\n"
-      << "Данные: " << (e.record ? "есть (" + std::to_string(kRecordSize) + " байт)" : std::string("нет")) << "\n";
+      << "Образ: " << CountText(static_cast<std::int64_t>(e.image.size()), kBytesWord) << "\n"
+      << "Данные: " << (e.record ? "есть (" + CountText(kRecordSize, kBytesWord) + ")" : std::string("нет")) << "\n";
   if (e.record && e.type) {
     const auto keys = KeysOf(Deserialize(*e.record), *e.type, e.chip == ChipKind::DS1995);
     out << "Ключей: " << keys.size() << "\n";
@@ -295,11 +303,13 @@ int HistoryDiff(const Arguments& args, std::ostream& out, std::ostream& err) {
   } else {
     before = Deserialize(RecordOf(first));
     const std::string& other = args.positional[2];
-    std::error_code missing;
-    const bool isFile = FormatOfName(other) && fs::exists(fs::path(other), missing);
-    if (FormatOfName(other) && missing && missing != std::errc::no_such_file_or_directory)
-      Fail(kFileProblem, "файл недоступен: " + Shown(other) + " (" + missing.message() + ")");
-    if (isFile) {
+    // A name with a data file's or an image's extension is a file, there or not.
+    if (FormatOfName(other)) {
+      std::error_code problem;
+      const bool exists = fs::exists(FileArg(other), problem);
+      if (problem && problem != std::errc::no_such_file_or_directory)
+        Fail(kFileProblem, "файл недоступен: " + Shown(other) + " (" + SystemErrorText(problem) + ")");
+      if (!exists) Fail(kFileProblem, "Файл не найден: " + Shown(other));
       InputOptions options;
       options.type = type;
       options.ds1995 = ds1995;

@@ -9,6 +9,7 @@
 
 #include "cli/cli_common.h"
 #include "document/file_replace.h"
+#include "text/system_error_text.h"
 
 namespace kesta::cli {
 
@@ -36,7 +37,7 @@ std::optional<long> OwnerProcess(const std::string& name) {
 static std::filesystem::path MakeImageFolder() {
   std::error_code error;
   const std::filesystem::path parent = std::filesystem::temp_directory_path(error);
-  std::string reason = error ? error.message() : std::string();
+  std::string reason = error ? SystemErrorText(error) : std::string();
   if (!error) RemoveFoldersOfEndedRuns(parent);
   const std::string prefix = std::string(kFolderPrefix) + std::to_string(CurrentProcessId()) + "-";
   const auto made = error ? std::nullopt : MakePrivateFolder(parent, prefix, reason);

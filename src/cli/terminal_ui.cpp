@@ -8,6 +8,7 @@
 #endif
 
 #include <cerrno>
+#include <algorithm>
 #include <csignal>
 #include <iostream>
 #include <ostream>
@@ -17,6 +18,7 @@
 #include "cli/temp_folder.h"
 
 #include "layouts/layouts.h"
+#include "text/plural.h"
 
 namespace kesta::cli {
 
@@ -88,7 +90,7 @@ Answer TerminalUi::ShowMessageWithDetails(std::string_view text, std::string_vie
     std::string oneLine = whole;
     for (char& c : oneLine)
       if (c == '\n') c = ' ';
-    lastError = oneLine;
+    lastError = ToolWords(oneLine);
   }
   return answer;
 }
@@ -126,8 +128,8 @@ Answer TerminalUi::ShowMessage(std::string_view text, std::string_view, Buttons 
     lineOpen_ = false;
   }
   if (buttons == Buttons::Ok) {
-    err_ << text << "\n";
-    lastError = text;
+    lastError = ToolWords(std::string(text));
+    err_ << lastError << "\n";
     return Answer::Ok;
   }
   const bool ok = buttons == Buttons::OkCancel;
@@ -152,7 +154,15 @@ Answer TerminalUi::ShowMessage(std::string_view text, std::string_view, Buttons 
   return yes ? (ok ? Answer::Ok : Answer::Yes) : no;
 }
 
+std::string TerminalUi::ToolWords(std::string text) {
+  constexpr std::string_view kWindowAdvice = " Выберите другой.";
+  if (const std::size_t at = text.find(kWindowAdvice); at != std::string::npos)
+    text.replace(at, kWindowAdvice.size(), " Укажите другой порт (--port; список портов: kesta-px-cli ports).");
+  return text;
+}
+
 void TerminalUi::GaugeStart(int maximum) {
+  ++passes_;
   maximum_ = maximum;
   shownTenth_ = -1;
   GaugeProgress(0);
@@ -163,7 +173,8 @@ void TerminalUi::GaugeProgress(int position) {
   const int tenth = maximum_ > 0 ? position * 10 / maximum_ : 10;
   if (lineOpen_ && tenth == shownTenth_) return;
   shownTenth_ = tenth;
-  err_ << (lineOpen_ ? "\r" : "") << label_ << ": " << position << " / " << maximum_ << " байт" << std::flush;
+  const std::string& label = stages_[std::min(passes_ == 0 ? 0 : passes_ - 1, stages_.size() - 1)];
+  err_ << (lineOpen_ ? "\r" : "") << label << ": " << position << " / " << maximum_ << " " << PluralWord(maximum_, kBytesWord) << std::flush;
   lineOpen_ = true;
 }
 

@@ -7,6 +7,7 @@
 #include <iosfwd>
 #include <istream>
 #include <string>
+#include <vector>
 
 #include "document/ui.h"
 #include "link/cancel_token.h"
@@ -15,7 +16,14 @@ namespace kesta::cli {
 
 class TerminalUi final : public Ui {
  public:
-  TerminalUi(std::ostream& err, std::istream& in, std::string label) : err_(err), in_(in), label_(std::move(label)) {}
+  TerminalUi(std::ostream& err, std::istream& in, std::string label) : err_(err), in_(in), stages_{std::move(label)} {}
+
+  // The progress line's label of each pass in turn ("Запись 24C64", then "Проверка 24C64"); the
+  // last one stays for any further pass.
+  void SetStages(std::vector<std::string> stages) { stages_ = std::move(stages); }
+  // A port message in the tool's words: the window's advice ("Выберите другой.") becomes the
+  // tool's own.
+  static std::string ToolWords(std::string text);
 
   Answer ShowMessage(std::string_view text, std::string_view caption, Buttons buttons, Icon icon) override;
   // The text, and the details on the lines under it.
@@ -57,7 +65,8 @@ class TerminalUi final : public Ui {
  private:
   std::ostream& err_;
   std::istream& in_;
-  std::string label_;
+  std::vector<std::string> stages_;
+  std::size_t passes_ = 0;
   // A line typed on the terminal; none when it ended or the command was interrupted.
   bool ReadAnswer(std::string& line);
   int maximum_ = 0;

@@ -7,6 +7,8 @@
 
 #include "document/file_replace.h"
 #include "document/utf8_path.h"
+#include "text/plural.h"
+#include "text/system_error_text.h"
 
 namespace kesta {
 namespace {
@@ -18,7 +20,7 @@ std::string LowerAscii(std::string text) {
 }
 
 std::string SystemReason() {
-  return errno != 0 ? std::strerror(errno) : std::string();
+  return SystemErrorText(errno);
 }
 
 }  // namespace
@@ -90,7 +92,7 @@ RawImageRead ReadRawImage(const std::filesystem::path& path, std::size_t limit) 
   }
   bytes.resize(static_cast<std::size_t>(in.gcount()));
   if (bytes.size() > limit) {
-    result.problem = FileProblem{FileProblem::Kind::TooLarge, path, "больше " + std::to_string(limit) + " байт"};
+    result.problem = FileProblem{FileProblem::Kind::TooLarge, path, "больше " + std::to_string(limit) + " " + std::string(PluralWord(static_cast<std::int64_t>(limit), kOfBytesWord))};
     return result;
   }
   result.bytes = std::move(bytes);

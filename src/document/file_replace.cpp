@@ -1,4 +1,5 @@
 #include "document/file_replace.h"
+#include "text/system_error_text.h"
 
 #include <cerrno>
 #include <cstring>
@@ -37,7 +38,7 @@ constexpr int kNameAttempts = 100;
 #ifdef KESTA_POSIX_FILES
 
 std::string Reason(int error) {
-  return std::strerror(error);
+  return SystemErrorText(error);
 }
 
 // A new file that did not exist under a fresh name beside `target`; a link planted under that
@@ -156,14 +157,14 @@ std::optional<ReplaceFailure> ReplaceFileContents(const fs::path& path, std::spa
   const fs::path temp = FolderOf(target) / (target.filename().string() + ".tmp-" + RandomSuffix());
   {
     std::ofstream out(temp, std::ios::binary | std::ios::trunc);
-    if (!out) return ReplaceFailure{ReplaceFailure::Stage::Create, "cannot create " + temp.string()};
+    if (!out) return ReplaceFailure{ReplaceFailure::Stage::Create, "не удалось создать " + temp.string()};
     out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
     out.flush();
     if (!out) {
       out.close();
       std::error_code ignored;
       fs::remove(temp, ignored);
-      return ReplaceFailure{ReplaceFailure::Stage::Write, "cannot write " + temp.string()};
+      return ReplaceFailure{ReplaceFailure::Stage::Write, "не удалось записать " + temp.string()};
     }
   }
   std::error_code error;
@@ -171,7 +172,7 @@ std::optional<ReplaceFailure> ReplaceFileContents(const fs::path& path, std::spa
   if (error) {
     std::error_code ignored;
     fs::remove(temp, ignored);
-    return ReplaceFailure{ReplaceFailure::Stage::Create, error.message()};
+    return ReplaceFailure{ReplaceFailure::Stage::Create, SystemErrorText(error)};
   }
   return std::nullopt;
 }
@@ -188,7 +189,7 @@ std::optional<std::string> ProbeFolderWritable(const fs::path& folder, std::size
   }
   std::error_code ignored;
   fs::remove(temp, ignored);
-  if (!written) return "cannot write into " + folder.string();
+  if (!written) return "не удалось записать в папку " + folder.string();
   return std::nullopt;
 }
 
@@ -198,11 +199,11 @@ std::optional<fs::path> MakePrivateFolder(const fs::path& parent, const std::str
     std::error_code error;
     if (fs::create_directory(candidate, error)) return candidate;
     if (error) {
-      reason = error.message();
+      reason = SystemErrorText(error);
       return std::nullopt;
     }
   }
-  reason = "no free name";
+  reason = "нет свободного имени";
   return std::nullopt;
 }
 

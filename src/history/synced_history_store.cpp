@@ -8,6 +8,7 @@
 #include "history/pg_history_store.h"
 #include "history/server_address.h"
 #include "history/sqlite_history_store.h"
+#include "text/plural.h"
 
 namespace kesta::history {
 namespace {
@@ -26,7 +27,9 @@ std::string ObjectOf(const std::string& label, const std::string& filePath) {
 }  // namespace
 
 std::string WaitingText(std::size_t waiting) {
-  return "История: " + std::to_string(waiting) + " записей не отправлено";
+  constexpr PluralForms kNotSent{"не отправлена", "не отправлены", "не отправлено"};
+  const auto count = static_cast<std::int64_t>(waiting);
+  return "История: " + CountText(count, kRecordsWord) + " " + std::string(PluralWord(count, kNotSent));
 }
 
 SyncedHistoryStore::SyncedHistoryStore(std::unique_ptr<LocalHistory> local, std::string serverUri, Notify notify,

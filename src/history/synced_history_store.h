@@ -23,7 +23,7 @@ namespace kesta::history {
 
 class PgHistoryStore;
 
-// "История: N записей не отправлено".
+// "История: 2 записи не отправлены".
 std::string WaitingText(std::size_t waiting);
 
 // When a store sends what it records.

@@ -1,5 +1,8 @@
 #include "link/port_choice.h"
 
+#include <algorithm>
+#include <filesystem>
+
 namespace kesta {
 
 std::string PortInfo::Caption() const {
@@ -16,7 +19,22 @@ std::string PortDescription(const std::string& description, const std::string& m
   return description.empty() ? maker : description + ", " + maker;
 }
 
+void AddOtherPort(StoredPortChoice& stored, const std::string& device) {
+  std::erase(stored.others, device);
+  stored.others.insert(stored.others.begin(), device);
+  if (stored.others.size() > kOtherPortsKept) stored.others.resize(kOtherPortsKept);
+  stored.device = device;
+}
+
 PortChoice ListPorts(std::vector<PortInfo> ports, const StoredPortChoice& stored) {
+  auto listed = [&ports](const std::string& device) {
+    return std::any_of(ports.begin(), ports.end(), [&](const PortInfo& port) { return port.device == device; });
+  };
+  for (const std::string& other : stored.others)
+    if (!other.empty() && !listed(other)) ports.push_back({other, kOtherPortDescription});
+  std::error_code ignored;
+  if (!stored.device.empty() && !listed(stored.device) && std::filesystem::exists(stored.device, ignored))
+    ports.push_back({stored.device, kOtherPortDescription});
   PortChoice choice;
   choice.ports = std::move(ports);
   const int count = static_cast<int>(choice.ports.size());

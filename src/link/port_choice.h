@@ -20,11 +20,22 @@ struct PortInfo {
 // only when the description does not already name it.
 std::string PortDescription(const std::string& description, const std::string& maker);
 
-// What "port.ini" keeps: the position in the list and, to find a port that moved, its device.
+// What "port.ini" keeps: the position in the list and, to find a port that moved, its device;
+// beside them the ports typed or chosen under "Другой порт..." (a simulator's link, a device the
+// system does not list), newest first.
 struct StoredPortChoice {
   int selected = 0;
   std::string device;
+  std::vector<std::string> others;
 };
+
+// How a port of "Другой порт..." is described in the list.
+inline constexpr const char* kOtherPortDescription = "другой порт";
+// How many of them "port.ini" keeps.
+inline constexpr std::size_t kOtherPortsKept = 8;
+
+// Puts `device` first among the other ports (once), and makes it the stored choice.
+void AddOtherPort(StoredPortChoice& stored, const std::string& device);
 
 struct PortChoice {
   std::vector<PortInfo> ports;
@@ -32,8 +43,9 @@ struct PortChoice {
   std::string PortName;        // the device to open; empty when none is chosen
 };
 
-// Marks the stored port: by its device when it is still listed, else by its position, else the
-// first port.
+// The system's ports, then the other ports not among them, then the stored device when it is
+// neither and still exists (a path put into "port.ini" by hand); and marks the stored port: by its
+// device when it is listed, else by its position, else the first port.
 PortChoice ListPorts(std::vector<PortInfo> ports, const StoredPortChoice& stored);
 
 // Makes port `index` the chosen one and returns what to store.
@@ -43,5 +55,7 @@ StoredPortChoice SelectPort(PortChoice& choice, int index);
 inline constexpr const char* kPortSettingsFile = "port.ini";
 inline constexpr const char* kPortSettingsSelectedKey = "port/selected";
 inline constexpr const char* kPortSettingsDeviceKey = "port/device";
+// The other ports: "other1", "other2"... in the same section.
+inline constexpr const char* kPortSettingsOtherKeyPrefix = "other";
 
 }  // namespace kesta

@@ -1,4 +1,5 @@
 #include "link/posix_serial_port.h"
+#include "text/system_error_text.h"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -88,7 +89,7 @@ bool IsPseudoTerminal(int fd) {
 }  // namespace
 
 PortResult PosixSerialPort::Fail(PortStatus status) {
-  PortResult result{status, std::strerror(errno)};
+  PortResult result{status, SystemErrorText(errno)};
   Close();
   return result;
 }
@@ -102,7 +103,7 @@ PortResult PosixSerialPort::Open(const std::string& name) {
     if (error == ENOENT || error == ENODEV || error == ENXIO || error == ENOTDIR) status = PortStatus::NotFound;
     if (error == EACCES || error == EPERM) status = PortStatus::AccessDenied;
     if (error == EBUSY) status = PortStatus::Busy;
-    return {status, std::strerror(error)};
+    return {status, SystemErrorText(error)};
   }
   // Not shared: a second program (or a second window of this one) gets "busy".
   if (flock(fd_, LOCK_EX | LOCK_NB) != 0) return Fail(errno == EWOULDBLOCK ? PortStatus::Busy : PortStatus::IoError);
@@ -163,12 +164,15 @@ bool PosixSerialPort::Apply(const termios& wanted) {
 
 void PosixSerialPort::Close() {
   if (fd_ < 0) return;
+  // The exclusive mark outlives the descriptor: on a pseudo-terminal whose master stays open (the
+  // simulator's) it would keep every later open out but root's.
+  ioctl(fd_, TIOCNXCL);
   ::close(fd_);  // also releases the lock
   fd_ = -1;
 }
 
 PortResult PosixSerialPort::SetParity(Parity parity) {
-  if (fd_ < 0) return {PortStatus::IoError, "closed"};
+  if (fd_ < 0) return {PortStatus::IoError, "порт закрыт"};
   if (parity == parity_) return {};
   termios wanted = settings_;
   if (parity == Parity::Mark)
@@ -176,14 +180,14 @@ PortResult PosixSerialPort::SetParity(Parity parity) {
   else
     wanted.c_cflag &= ~static_cast<tcflag_t>(PARODD);
   // At once (TCSANOW): the exchange has drained the bytes written with the old parity.
-  if (!Apply(wanted)) return {PortStatus::IoError, std::strerror(errno)};
+  if (!Apply(wanted)) return {PortStatus::IoError, SystemErrorText(errno)};
   settings_ = wanted;
   parity_ = parity;
   return {};
 }
 
 PortResult PosixSerialPort::WriteByte(std::uint8_t byte) {
-  if (fd_ < 0) return {PortStatus::IoError, "closed"};
+  if (fd_ < 0) return {PortStatus::IoError, "порт закрыт"};
   const auto deadline = Clock::now() + kWriteTimeout;
   for (;;) {
     const ssize_t n = ::write(fd_, &byte, 1);
@@ -195,7 +199,7 @@ PortResult PosixSerialPort::WriteByte(std::uint8_t byte) {
       if (waited == Wait::Cancelled) return {PortStatus::Cancelled, "cancelled"};
       if (waited == Wait::TimedOut) return {PortStatus::Stalled, "write timeout"};
     }
-    return {PortStatus::IoError, n < 0 ? std::strerror(errno) : "write failed"};
+    return {PortStatus::IoError, n < 0 ? SystemErrorText(errno) : "байт не записан"};
   }
 }
 
@@ -204,7 +208,7 @@ PortResult PosixSerialPort::WriteByte(std::uint8_t byte) {
 // FIFO); it has no time limit, so it runs on a helper thread against the deadline. A driver
 // without it has its output queue looked at against the clock instead.
 PortResult PosixSerialPort::Drain() {
-  if (fd_ < 0) return {PortStatus::IoError, "closed"};
+  if (fd_ < 0) return {PortStatus::IoError, "порт закрыт"};
   const auto deadline = Clock::now() + kDrainDeadline;
   if (CancelFired()) return {PortStatus::Cancelled, "cancelled"};
   if (!drainByQueue_) {
@@ -228,7 +232,7 @@ PortResult PosixSerialPort::Drain() {
   }
   for (;;) {
     int queued = 0;
-    if (ioctl(fd_, TIOCOUTQ, &queued) != 0) return {PortStatus::IoError, std::strerror(errno)};
+    if (ioctl(fd_, TIOCOUTQ, &queued) != 0) return {PortStatus::IoError, SystemErrorText(errno)};
 #ifdef TIOCSERGETLSR
     // The last byte may still be in the transmitter after the queue is empty; drivers that
     // can tell say so here (a pseudo-terminal cannot, and has no transmitter).

@@ -165,7 +165,7 @@ Win32SerialPort::Ended Win32SerialPort::Finish(OVERLAPPED& overlapped, std::chro
 // The driver's queue is looked at against the clock instead of a bare FlushFileBuffers, which
 // has no time limit: a USB adapter that stops taking bytes must not hold the exchange for ever.
 PortResult Win32SerialPort::Drain() {
-  if (!IsOpen()) return {PortStatus::IoError, "closed"};
+  if (!IsOpen()) return {PortStatus::IoError, "порт закрыт"};
   const auto deadline = std::chrono::steady_clock::now() + kDrainDeadline;
   win32::ShortTimer& timer = win32::ShortTimer::OfThisThread();
   for (;;) {
@@ -192,7 +192,7 @@ PortResult Win32SerialPort::Drain() {
 
 // At once: the exchange drains before it switches.
 PortResult Win32SerialPort::SetParity(Parity parity) {
-  if (!IsOpen()) return {PortStatus::IoError, "closed"};
+  if (!IsOpen()) return {PortStatus::IoError, "порт закрыт"};
   state_.Parity = parity == Parity::Mark ? MARKPARITY : SPACEPARITY;
   if (ApplyState() != StateChange::Done) return {PortStatus::IoError, win32::ErrorText(GetLastError())};
   return {};
@@ -200,7 +200,7 @@ PortResult Win32SerialPort::SetParity(Parity parity) {
 
 // Hands the byte to the driver; it leaves the line while the exchange goes on.
 PortResult Win32SerialPort::WriteByte(std::uint8_t byte) {
-  if (!IsOpen()) return {PortStatus::IoError, "closed"};
+  if (!IsOpen()) return {PortStatus::IoError, "порт закрыт"};
   if (CancelFired()) return {PortStatus::Cancelled, "cancelled"};
   OVERLAPPED overlapped{};
   overlapped.hEvent = writeDone_;

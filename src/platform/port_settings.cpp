@@ -12,6 +12,10 @@ QString ToQt(const std::filesystem::path& path) {
   return QString::fromStdString(path.string());
 }
 
+QString OtherKey(std::size_t number) {
+  return QStringLiteral("port/%1%2").arg(QLatin1String(kPortSettingsOtherKeyPrefix)).arg(number);
+}
+
 }  // namespace
 
 std::filesystem::path DefaultPortSettingsPath() {
@@ -27,6 +31,10 @@ StoredPortChoice ReadStoredPortChoice(const std::filesystem::path& file) {
   const int selected = settings.value(kPortSettingsSelectedKey, 0).toInt(&ok);
   choice.selected = ok ? selected : 0;
   choice.device = settings.value(kPortSettingsDeviceKey).toString().toStdString();
+  for (std::size_t i = 1; i <= kOtherPortsKept; ++i) {
+    const QString other = settings.value(OtherKey(i)).toString();
+    if (!other.isEmpty()) choice.others.push_back(other.toStdString());
+  }
   return choice;
 }
 
@@ -36,6 +44,12 @@ bool WriteStoredPortChoice(const std::filesystem::path& file, const StoredPortCh
   QSettings settings(ToQt(file), QSettings::IniFormat);
   settings.setValue(kPortSettingsSelectedKey, choice.selected);
   settings.setValue(kPortSettingsDeviceKey, QString::fromStdString(choice.device));
+  for (std::size_t i = 1; i <= kOtherPortsKept; ++i) {
+    if (i <= choice.others.size())
+      settings.setValue(OtherKey(i), QString::fromStdString(choice.others[i - 1]));
+    else
+      settings.remove(OtherKey(i));
+  }
   settings.sync();
   return settings.status() == QSettings::NoError;
 }

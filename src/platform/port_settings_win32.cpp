@@ -14,6 +14,10 @@ constexpr std::string_view kSection = "port";
 constexpr std::string_view kSelected = "selected";
 constexpr std::string_view kDevice = "device";
 
+std::string OtherKey(std::size_t number) {
+  return kPortSettingsOtherKeyPrefix + std::to_string(number);
+}
+
 }  // namespace
 
 std::filesystem::path DefaultPortSettingsPath() {
@@ -33,6 +37,10 @@ StoredPortChoice ReadStoredPortChoice(const std::filesystem::path& file) {
     if (error == std::errc() && end == selected->data() + selected->size()) choice.selected = value;
   }
   choice.device = ini.Value(kSection, kDevice).value_or("");
+  for (std::size_t i = 1; i <= kOtherPortsKept; ++i) {
+    const std::string other = ini.Value(kSection, OtherKey(i)).value_or("");
+    if (!other.empty()) choice.others.push_back(other);
+  }
   return choice;
 }
 
@@ -40,6 +48,8 @@ bool WriteStoredPortChoice(const std::filesystem::path& file, const StoredPortCh
   IniFile ini = IniFile::Load(file);
   ini.Set(kSection, kSelected, std::to_string(choice.selected));
   ini.Set(kSection, kDevice, choice.device);
+  for (std::size_t i = 1; i <= kOtherPortsKept; ++i)
+    ini.Set(kSection, OtherKey(i), i <= choice.others.size() ? choice.others[i - 1] : std::string());
   return ini.Save(file);
 }
 

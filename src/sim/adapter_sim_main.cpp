@@ -8,8 +8,8 @@
 //
 // The pseudo-terminal carries no ninth bit, so frames are told apart by the command table alone,
 // and a frame left unfinished for 50 ms is thrown away. When the program closes the device the
-// block position goes back to block 0 (the master sees the hang-up), and the same happens when it
-// opens it again after that.
+// block position goes back to block 0, and the same happens when it opens it again after that;
+// the device's exclusive mark goes with the closing (see sim/pseudo_terminal.h).
 
 #include <fcntl.h>
 #include <poll.h>
@@ -37,6 +37,7 @@
 #include "sim/paced_sender.h"
 #include "sim/pseudo_terminal.h"
 #include "sim/virtual_adapter.h"
+#include "text/system_error_text.h"
 
 namespace {
 
@@ -47,33 +48,33 @@ using Clock = std::chrono::steady_clock;
 // An unfinished frame is dropped after this quiet time; --frame-idle lengthens it for a host that
 // may stall inside a frame (an emulated one, on a busy machine).
 constexpr auto kFrameIdle = std::chrono::milliseconds(50);
-constexpr auto kHangUpRecheck = std::chrono::milliseconds(10);  // how often a closed device is looked at
 
 constexpr const char* kUsage =
-    "Usage: kesta-px-adapter-sim [--chip 24c16|24c32|24c64|ds1995|ds1996] [--image FILE]\n"
-    "                            [--link PATH] [--fast] [--no-stdin] [--control FIFO] [--verbose]\n"
-    "                            [--frame-idle MS]\n";
+    "Использование: kesta-px-adapter-sim [--chip 24c16|24c32|24c64|ds1995|ds1996] [--image ФАЙЛ]\n"
+    "                                    [--link ПУТЬ] [--fast] [--no-stdin] [--control FIFO]\n"
+    "                                    [--verbose] [--frame-idle МС]\n";
 
 // --help: the usage, then what each option and control line does.
 constexpr const char* kHelp =
-    "The virtual KESTA-PX09 adapter on a pseudo-terminal: prints the device to open on its first\n"
-    "line and answers the program there as the adapter with its chips would.\n"
+    "Виртуальный адаптер KESTA-PX09 на псевдотерминале: первой строкой выводит устройство, которое\n"
+    "программа открывает как последовательный порт, и отвечает на нём, как адаптер со своими\n"
+    "микросхемами.\n"
     "\n"
-    "Options:\n"
-    "  --chip KIND        the chip inserted at start: 24c16, 24c32, 24c64, ds1995, ds1996\n"
-    "  --image FILE       the chip's bytes, saved back to FILE on exit (needs --chip)\n"
-    "  --link PATH        a symbolic link to the device, a fixed name for the port\n"
-    "  --fast             answer at once instead of at the line's speed (19200 baud)\n"
-    "  --no-stdin         take no control lines on standard input\n"
-    "  --control FIFO     take control lines from FIFO\n"
-    "  --verbose          print every frame on standard error\n"
-    "  --frame-idle MS    drop a frame left unfinished for MS milliseconds (50)\n"
-    "  --help             this text\n"
-    "  --version          the program's version\n"
+    "Параметры:\n"
+    "  --chip ВИД         микросхема, вставленная при запуске: 24c16, 24c32, 24c64, ds1995, ds1996\n"
+    "  --image ФАЙЛ       содержимое микросхемы; при выходе записывается обратно в ФАЙЛ (нужен --chip)\n"
+    "  --link ПУТЬ        символическая ссылка на устройство, постоянное имя порта (например /tmp/kpx)\n"
+    "  --fast             отвечать сразу, а не со скоростью линии (19200 бод)\n"
+    "  --no-stdin         не читать команды управления со стандартного ввода\n"
+    "  --control FIFO     читать команды управления из именованного канала FIFO\n"
+    "  --verbose          выводить каждую команду адаптера в стандартный поток ошибок\n"
+    "  --frame-idle МС    отбрасывать команду, не законченную за МС миллисекунд (50)\n"
+    "  --help             эта справка\n"
+    "  --version          версия программы\n"
     "\n"
-    "Control lines, each answered with one line starting \"ok\" or \"error: \":\n"
-    "  insert KIND [FILE], aside KIND [FILE], swap, remove, save [FILE], touch HEX6, card HEX6,\n"
-    "  fault silence|short|wrongsum|wrongack|cut [FROM_BLOCK] [only=COMMAND], fault none, status, quit\n";
+    "Команды управления, на каждую одна строка ответа, \"ok\" или \"error: \":\n"
+    "  insert ВИД [ФАЙЛ], aside ВИД [ФАЙЛ], swap, remove, save [ФАЙЛ], touch HEX6, card HEX6,\n"
+    "  fault silence|short|wrongsum|wrongack|cut [С_БЛОКА] [only=КОМАНДА], fault none, status, quit\n";
 
 struct Options {
   std::optional<ChipKind> chip;
@@ -194,7 +195,8 @@ class Simulator {
       std::vector<pollfd> fds{{signalPipe[0], POLLIN, 0}};
       if (input) fds.push_back({input->fd(), POLLIN, 0});
       if (fifo) fds.push_back({fifo->fd(), POLLIN, 0});
-      if (!hungUp_) fds.push_back({pty_.MasterFd(), static_cast<short>(POLLIN | (unsent_.empty() ? 0 : POLLOUT)), 0});
+      fds.push_back({pty_.WatchFd(), POLLIN, 0});
+      fds.push_back({pty_.MasterFd(), static_cast<short>(POLLIN | (unsent_.empty() ? 0 : POLLOUT)), 0});
       if (poll(fds.data(), fds.size(), Timeout()) < 0 && errno != EINTR) return;
       if (fds[0].revents != 0) return;
       std::size_t next = 1;
@@ -209,7 +211,6 @@ class Simulator {
     const Clock::time_point now = Clock::now();
     int timeout = -1;
     auto atMost = [&](int ms) { timeout = timeout < 0 ? ms : std::min(timeout, ms); };
-    if (hungUp_) atMost(static_cast<int>(kHangUpRecheck.count()));
     if (!unsent_.empty()) atMost(1);
     if (const auto due = sender_.NextDue()) atMost(MillisecondsUntil(*due, now));
     if (adapter_.InFrame()) atMost(MillisecondsUntil(lastInput_ + frameIdle_, now));
@@ -231,22 +232,28 @@ class Simulator {
   // Takes the host's bytes, notices closing and reopening, and sends the answers on their time.
   void Exchange() {
     const Clock::time_point now = Clock::now();
-    if (hungUp_) {
-      if (pty_.HungUp()) return;
-      hungUp_ = false;
-      adapter_.PortOpened();
-    }
-    bool closed = false;
-    const std::vector<std::uint8_t> input = pty_.ReadInput(&closed);
+    // Who has the device before and while its bytes are read. A closing of the last program
+    // makes the adapter start over, and what was on its way to that program is dropped, also
+    // when it (the tool between a write and its check) has opened the device again already: a
+    // late answer to its last stop must not reach the reading that follows. Bytes read around a
+    // closing are taken for the program that has the device now; none has it: dropped.
+    const PseudoTerminal::Openings before = pty_.TakeOpenings();
+    const std::vector<std::uint8_t> input = pty_.ReadInput();
+    const PseudoTerminal::Openings during = pty_.TakeOpenings();
     if (!input.empty()) lastInput_ = now;
-    for (std::uint8_t byte : input) adapter_.ReceivePlain(byte);
-    if (closed) {
-      hungUp_ = true;
+    if (before.allClosed || during.allClosed) {
       adapter_.PortClosed();
       sender_.Clear();
       unsent_.clear();
-      return;
+      pty_.ResetDevice();
+      open_ = false;
     }
+    if (!pty_.Opened()) return;
+    if (!open_) {
+      open_ = true;
+      adapter_.PortOpened();
+    }
+    for (std::uint8_t byte : input) adapter_.ReceivePlain(byte);
     if (adapter_.InFrame() && now - lastInput_ >= frameIdle_) adapter_.LineIdle();
     if (adapter_.HasOutput()) sender_.Push(adapter_.TakeOutput(), now);
     const std::vector<std::uint8_t> due = sender_.TakeDue(now);
@@ -261,7 +268,8 @@ class Simulator {
   PacedSender sender_;
   std::chrono::milliseconds frameIdle_;
   std::vector<std::uint8_t> unsent_;  // due, but the host's input buffer was full
-  bool hungUp_ = false;
+  // A program has the device open; the first opening is no reopening (the adapter starts fresh).
+  bool open_ = true;
   Clock::time_point lastInput_;
 };
 
@@ -269,7 +277,7 @@ class Simulator {
 
 int main(int argc, char** argv) {
   if (argc == 2 && std::strcmp(argv[1], "--help") == 0) {
-    std::cout << "Usage: kesta-px-adapter-sim [OPTION]...\n\n" << kHelp;
+    std::cout << "Использование: kesta-px-adapter-sim [ПАРАМЕТР]...\n\n" << kHelp;
     return 0;
   }
   if (argc == 2 && std::strcmp(argv[1], "--version") == 0) {
@@ -305,13 +313,13 @@ int main(int argc, char** argv) {
   std::optional<LineReader> fifo;
   if (!options->control.empty()) {
     if (mkfifo(options->control.c_str(), 0600) != 0 && errno != EEXIST) {
-      std::cerr << "kesta-px-adapter-sim: cannot create " << options->control << ": " << std::strerror(errno) << "\n";
+      std::cerr << "kesta-px-adapter-sim: не удалось создать " << options->control << ": " << SystemErrorText(errno) << "\n";
       return 3;
     }
     // Opened for writing too, so that writers coming and going never end it.
     const int fd = open(options->control.c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) {
-      std::cerr << "kesta-px-adapter-sim: cannot open " << options->control << ": " << std::strerror(errno) << "\n";
+      std::cerr << "kesta-px-adapter-sim: не удалось открыть " << options->control << ": " << SystemErrorText(errno) << "\n";
       return 3;
     }
     fifo.emplace(fd);

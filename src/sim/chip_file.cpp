@@ -9,6 +9,7 @@
 
 #include "document/utf8_path.h"
 #include "document/data_files.h"
+#include "text/system_error_text.h"
 
 namespace kesta::sim {
 
@@ -23,9 +24,9 @@ ChipLoad LoadChipFile(ChipKind kind, const std::filesystem::path& path, bool mis
     return {std::nullopt, "no such file: " + Utf8OfPath(path)};
   }
   std::ifstream in(path, std::ios::binary);
-  if (!in) return {std::nullopt, "cannot open " + Utf8OfPath(path) + ": " + std::strerror(errno)};
+  if (!in) return {std::nullopt, "не удалось открыть " + Utf8OfPath(path) + ": " + SystemErrorText(errno)};
   const std::vector<std::uint8_t> content{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-  if (in.bad()) return {std::nullopt, "cannot read " + Utf8OfPath(path)};
+  if (in.bad()) return {std::nullopt, "не удалось прочитать " + Utf8OfPath(path)};
   const std::size_t size = ChipSize(kind);
   if (content.size() > size) {
     return {std::nullopt, Utf8OfPath(path) + " holds " + std::to_string(content.size()) + " bytes, more than the " +
@@ -43,7 +44,7 @@ bool SaveChipFile(const Chip& chip, const std::filesystem::path& path, std::stri
     return false;
   };
   if (auto problem = WriteFileAtomically(path, chip.bytes))
-    return fail("cannot replace " + Utf8OfPath(path) + ": " + problem->detail);
+    return fail("не удалось заменить " + Utf8OfPath(path) + ": " + problem->detail);
   return true;
 }
 

@@ -1,4 +1,5 @@
 #include "sim/device_link.h"
+#include "text/system_error_text.h"
 
 namespace kesta::sim {
 
@@ -15,7 +16,7 @@ std::unique_ptr<DeviceLink> DeviceLink::Create(const std::filesystem::path& link
   ec.clear();
   std::filesystem::create_symlink(device, link, ec);
   if (ec) {
-    if (error) *error = "cannot create " + link.string() + ": " + ec.message();
+    if (error) *error = "не удалось создать " + link.string() + ": " + SystemErrorText(ec);
     return nullptr;
   }
   return std::unique_ptr<DeviceLink>(new DeviceLink(link, device));

@@ -1,8 +1,10 @@
 #include "sim/pseudo_terminal.h"
+#include "text/system_error_text.h"
 
 #include <fcntl.h>
-#include <poll.h>
 #include <stdlib.h>
+#include <sys/inotify.h>
+#include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -13,12 +15,12 @@ namespace kesta::sim {
 
 std::unique_ptr<PseudoTerminal> PseudoTerminal::Create(std::string* error) {
   auto fail = [&](const char* step) {
-    if (error) *error = std::string(step) + ": " + std::strerror(errno);
+    if (error) *error = std::string(step) + ": " + SystemErrorText(errno);
     return nullptr;
   };
-  const int master = posix_openpt(O_RDWR | O_NOCTTY);
+  const int master = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
   if (master < 0) return fail("posix_openpt");
-  std::unique_ptr<PseudoTerminal> pty(new PseudoTerminal(master, {}));
+  std::unique_ptr<PseudoTerminal> pty(new PseudoTerminal(master));
   if (grantpt(master) != 0) return fail("grantpt");
   if (unlockpt(master) != 0) return fail("unlockpt");
   const char* name = ptsname(master);
@@ -31,17 +33,46 @@ std::unique_ptr<PseudoTerminal> PseudoTerminal::Create(std::string* error) {
   if (tcsetattr(master, TCSANOW, &settings) != 0) return fail("tcsetattr");
   const int flags = fcntl(master, F_GETFL);
   if (flags < 0 || fcntl(master, F_SETFL, flags | O_NONBLOCK) != 0) return fail("fcntl");
-  fcntl(master, F_SETFD, FD_CLOEXEC);
+  // The keeper is opened before the watch, so its own opening is not counted.
+  pty->keeper_ = open(pty->slavePath_.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+  if (pty->keeper_ < 0) return fail(pty->slavePath_.c_str());
+  pty->watch_ = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+  if (pty->watch_ < 0) return fail("inotify_init1");
+  if (inotify_add_watch(pty->watch_, pty->slavePath_.c_str(), IN_OPEN | IN_CLOSE) < 0) return fail("inotify_add_watch");
   return pty;
 }
 
 PseudoTerminal::~PseudoTerminal() {
+  if (watch_ >= 0) close(watch_);
+  if (keeper_ >= 0) close(keeper_);
   if (master_ >= 0) close(master_);
 }
 
-std::vector<std::uint8_t> PseudoTerminal::ReadInput(bool* hungUp) {
+PseudoTerminal::Openings PseudoTerminal::TakeOpenings() {
+  Openings openings;
+  alignas(inotify_event) char buffer[4096];
+  for (;;) {
+    const ssize_t n = read(watch_, buffer, sizeof buffer);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    for (ssize_t at = 0; at < n;) {
+      const auto* event = reinterpret_cast<const inotify_event*>(buffer + at);
+      if (event->mask & IN_OPEN) ++openers_;
+      if ((event->mask & IN_CLOSE) && openers_ > 0 && --openers_ == 0) openings.allClosed = true;
+      at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
+    }
+  }
+  openings.openNow = openers_ > 0;
+  return openings;
+}
+
+void PseudoTerminal::ResetDevice() {
+  ioctl(keeper_, TIOCNXCL);
+  tcflush(keeper_, TCIFLUSH);
+}
+
+std::vector<std::uint8_t> PseudoTerminal::ReadInput() {
   std::vector<std::uint8_t> input;
-  *hungUp = false;
   std::uint8_t buffer[512];
   for (;;) {
     const ssize_t n = read(master_, buffer, sizeof buffer);
@@ -50,16 +81,9 @@ std::vector<std::uint8_t> PseudoTerminal::ReadInput(bool* hungUp) {
       continue;
     }
     if (n < 0 && errno == EINTR) continue;
-    if (n < 0 && errno == EAGAIN) break;
-    *hungUp = true;  // EIO: the last slave is closed (and everything it wrote has been read)
-    break;
+    break;  // EAGAIN: nothing more for now
   }
   return input;
-}
-
-bool PseudoTerminal::HungUp() const {
-  pollfd p{master_, POLLIN, 0};
-  return poll(&p, 1, 0) > 0 && (p.revents & POLLHUP) != 0;
 }
 
 std::size_t PseudoTerminal::Write(std::span<const std::uint8_t> bytes) {
@@ -71,7 +95,7 @@ std::size_t PseudoTerminal::Write(std::span<const std::uint8_t> bytes) {
     } else if (n < 0 && errno == EINTR) {
       continue;
     } else {
-      break;  // EAGAIN: the host's buffer is full; EIO: nobody listens
+      break;  // EAGAIN: the host's buffer is full
     }
   }
   return done;

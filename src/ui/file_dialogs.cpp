@@ -1,5 +1,6 @@
 #include "ui/file_dialogs.h"
 
+#include <QDir>
 #include <QFileSystemModel>
 #include <QHeaderView>
 #include <QTreeView>
@@ -68,6 +69,18 @@ std::unique_ptr<QFileDialog> BuildSaveDialog(QWidget* parent, const std::string&
   dialog->setOption(QFileDialog::DontConfirmOverwrite, true);
   SetCommon(*dialog);
   dialog->selectFile(Q(proposedName));
+  return dialog;
+}
+
+std::unique_ptr<QFileDialog> BuildOtherPortDialog(QWidget* parent) {
+  auto dialog = NewDialog(parent, Q("Другой порт"));
+  dialog->setAcceptMode(QFileDialog::AcceptOpen);
+  // A typed path is taken as it is: a device that is not there yet fails when it is opened, with
+  // the port's own message.
+  dialog->setFileMode(QFileDialog::AnyFile);
+  dialog->setFilter(QDir::AllEntries | QDir::System | QDir::Hidden | QDir::NoDotAndDotDot);
+  dialog->setLabelText(QFileDialog::Accept, Q("Выбрать"));
+  dialog->setDirectory(QStringLiteral("/dev"));
   return dialog;
 }
 

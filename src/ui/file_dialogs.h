@@ -18,6 +18,10 @@ std::unique_ptr<QFileDialog> BuildOpenDialog(QWidget* parent);
 // of its own, since the command asks its own.
 std::unique_ptr<QFileDialog> BuildSaveDialog(QWidget* parent, const std::string& proposedName);
 
+// "Другой порт...": a device (a serial port the system does not list, the simulator's link) typed
+// or chosen; devices and hidden entries are shown.
+std::unique_ptr<QFileDialog> BuildOtherPortDialog(QWidget* parent);
+
 // Where the report's PDF goes: "report.pdf" to start with; the dialog asks before overwriting.
 std::unique_ptr<QFileDialog> BuildPdfSaveDialog(QWidget* parent);
 

@@ -12,6 +12,7 @@
 #include <QVBoxLayout>
 
 #include "ui/qt_text.h"
+#include "text/plural.h"
 
 namespace kesta::ui {
 
@@ -110,7 +111,7 @@ void FindKeyDialog::Find(KeyBytes key) {
     result_->setText(Q("Ключ " + shown + " нигде не записан"));
     return;
   }
-  result_->setText(Q("Ключ " + shown + ", мест: " + std::to_string(places_.size()) + " (Enter - следующее)"));
+  result_->setText(Q("Ключ " + shown + ": " + CountText(static_cast<std::int64_t>(places_.size()), kPlacesWord) + " (Enter - следующее)"));
   GoTo(0);
 }
 

@@ -30,6 +30,7 @@
 #include "ui/about_box.h"
 #include "ui/guide.h"
 #include "ui/app_icons.h"
+#include "ui/file_dialogs.h"
 #include "ui/find_key_dialog.h"
 #include "ui/history_binding.h"
 #include "history/sqlite_history_store.h"
@@ -92,9 +93,14 @@ TForm1::TForm1(FormOptions options)
   connect(noteTimer_, &QTimer::timeout, note_, &QLabel::clear);
 
   // The ports: the system's serial ports, then the virtual adapter and its panel.
-  ports_ = new PortMenu(*menu_.configuration, options_.listPorts ? options_.listPorts() : std::vector<PortInfo>{},
-                        options_.portSettingsFile);
+  ports_ = new PortMenu(*menu_.configuration, options_.listPorts, options_.portSettingsFile);
   ports_->onVirtualChosen = [this] { ShowAdapterPanel(); };
+  ports_->askOtherPort = [this]() -> std::optional<std::string> {
+    const auto dialog = BuildOtherPortDialog(this);
+    if (!options_.hooks.fileDialog || !options_.hooks.fileDialog(*dialog) || dialog->selectedFiles().isEmpty())
+      return std::nullopt;
+    return dialog->selectedFiles().front().toStdString();
+  };
   menu_.configuration->addSeparator();
   findAdapterItem_ = menu_.configuration->addAction(Q("&Найти адаптер"));
   findAdapterItem_->setObjectName(QStringLiteral("FindAdapter"));

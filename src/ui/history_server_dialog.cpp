@@ -12,6 +12,7 @@
 
 #include "history/pg_history_store.h"
 #include "ui/qt_text.h"
+#include "ui/server_problem_words.h"
 
 namespace kesta::ui {
 namespace {
@@ -79,15 +80,30 @@ HistoryServerChoice HistoryServerDialog::Choice() const {
   return c;
 }
 
+std::unique_ptr<QMessageBox> ConnectionResultBox(QWidget* parent, const std::optional<std::string>& failure) {
+  auto box = std::make_unique<QMessageBox>(parent);
+  box->setWindowTitle(Q("Конфигурация"));
+  box->setStandardButtons(QMessageBox::Ok);
+  if (!failure) {
+    box->setIcon(QMessageBox::Information);
+    box->setText(Q("Сервер истории доступен."));
+    return box;
+  }
+  const ServerProblemWords words = ServerProblemInWords(*failure);
+  box->setIcon(QMessageBox::Warning);
+  box->setText(QString::fromStdString(words.summary));
+  box->setDetailedText(QString::fromStdString(words.details));  // libpq's reason, never the password
+  return box;
+}
+
 void HistoryServerDialog::TryConnection() {
-  QString text;
+  std::optional<std::string> failure;
   try {
     history::PgHistoryStore::Open(history::ServerUriOf(Choice().server));
-    text = Q("Сервер истории доступен.");
   } catch (const std::exception& error) {
-    text = QString::fromStdString(error.what());  // libpq's reason, never the password
+    failure = error.what();
   }
-  QMessageBox::information(this, Q("Конфигурация"), text);
+  ConnectionResultBox(this, failure)->exec();
 }
 
 }  // namespace kesta::ui

@@ -4,15 +4,23 @@
 // never shown.
 
 #include <QDialog>
+#include <memory>
+#include <optional>
+#include <string>
 
 #include "ui/history_server_settings.h"
 
 class QCheckBox;
 class QComboBox;
 class QLineEdit;
+class QMessageBox;
 class QSpinBox;
 
 namespace kesta::ui {
+
+// The answer of "Проверить связь": the information icon when the server answered, the warning
+// icon, the failure in the window's words and libpq's own in the details when it did not.
+std::unique_ptr<QMessageBox> ConnectionResultBox(QWidget* parent, const std::optional<std::string>& failure);
 
 class HistoryServerDialog final : public QDialog {
  public:

@@ -12,6 +12,7 @@
 #include "ui/history_binding.h"
 #include "ui/history_server_dialog.h"
 #include "ui/qt_text.h"
+#include "ui/server_problem_words.h"
 
 namespace kesta::ui {
 
@@ -54,7 +55,9 @@ void HistoryServerLink::Reopen() {
   store_.reset();
   senderStore_.reset();
   lastProblem_.clear();
+  ProblemGone();
   timer_->stop();
+  timer_->setInterval(kRetryMs);
   const HistoryServerChoice choice = LoadHistoryServer(settingsFile_);
   if (choice.enabled && !localHistory_.empty()) {
     try {
@@ -110,6 +113,9 @@ void HistoryServerLink::Sent(const std::string& failure) {
   if (problem != lastProblem_) {
     lastProblem_ = problem;
     if (!problem.empty()) Notice(problem);
+    if (problem.empty()) ProblemGone();
+    // While the server is away it is asked again soon, so that its return shows at once.
+    timer_->setInterval(problem.empty() ? kRetryMs : kRetryWhileDownMs);
   }
   ShowWaiting();
   if (sendAgain_) {
@@ -131,9 +137,21 @@ void HistoryServerLink::ShowWaiting() {
 }
 
 void HistoryServerLink::Notice(const std::string& message) {
-  // The count has its own place; what the server said shows for a while.
-  if (!message.starts_with("История: ")) statusBar_.showMessage(QString::fromStdString(message), 15'000);
+  // The count has its own place; what the server said shows for a while, in the window's words,
+  // libpq's own beneath the mouse.
+  if (!message.starts_with("История: ")) {
+    const ServerProblemWords words = ServerProblemInWords(message);
+    shownProblem_ = QString::fromStdString(words.summary);
+    statusBar_.showMessage(shownProblem_, kProblemShownMs);
+    statusBar_.setToolTip(QString::fromStdString(words.details));
+  }
   if (waiting_) ShowWaiting();
+}
+
+void HistoryServerLink::ProblemGone() {
+  if (!shownProblem_.isEmpty() && statusBar_.currentMessage() == shownProblem_) statusBar_.clearMessage();
+  shownProblem_.clear();
+  statusBar_.setToolTip({});
 }
 
 void HistoryServerLink::Configure() {

@@ -2,10 +2,11 @@
 // The window's side of the team's history server: the item "Сервер истории..." of the
 // "Конфигурация" menu, the history store that records to this computer's file, the sending of
 // what it records to the server (on a thread of its own, so that a server that does not answer
-// never holds up the window), the status bar's "История: N записей не отправлено" while entries
+// never holds up the window), the status bar's "История: 2 записи не отправлены" while entries
 // wait, and a timer that sends them when the server can be reached again.
 
 #include <QObject>
+#include <QString>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -24,8 +25,11 @@ namespace kesta::ui {
 
 class HistoryServerLink final : public QObject {
  public:
-  // How often waiting entries are tried again.
+  // How often waiting entries are tried again; while the server is away, how often it is asked.
   static constexpr int kRetryMs = 60'000;
+  static constexpr int kRetryWhileDownMs = 5'000;
+  // How long the server's problem stays in the status bar.
+  static constexpr int kProblemShownMs = 15'000;
 
   // `settingsFile`: the setting (empty: no server setting, the menu item is not added).
   // `localHistory`: this computer's history file (empty: no history, no store).
@@ -45,7 +49,7 @@ class HistoryServerLink final : public QObject {
   bool SendRunning() const { return sender_ != nullptr; }
   // Opens the store of the current setting.
   void Reopen();
-  // Shows "История: N записей не отправлено" while entries wait, nothing otherwise.
+  // Shows "История: 2 записи не отправлены" while entries wait, nothing otherwise.
   void ShowWaiting();
   QAction* MenuItem() const { return item_; }
 
@@ -55,6 +59,8 @@ class HistoryServerLink final : public QObject {
  private:
   void Configure();
   void Notice(const std::string& message);
+  // The server answers again: its problem leaves the status bar.
+  void ProblemGone();
   void Sent(const std::string& failure);
 
   QStatusBar& statusBar_;
@@ -74,6 +80,7 @@ class HistoryServerLink final : public QObject {
   bool sendAgain_ = false;
   unsigned sends_ = 0;  // counts the sends started, to tell the current one's end
   std::string lastProblem_;  // what the last send said, shown once
+  QString shownProblem_;     // the status bar's words for it
 };
 
 }  // namespace kesta::ui

@@ -20,6 +20,7 @@
 
 #include "history/entry_identity.h"
 #include "ui/qt_text.h"
+#include "text/plural.h"
 
 namespace kesta::ui {
 namespace {
@@ -333,7 +334,7 @@ void HistoryWindow::SelectionChanged() {
     if (e.id != ids.front()) continue;
     std::string text = "Запись " + e.id + ", " + e.computer + " (" + e.user + ")";
     if (!e.message.empty()) text += ". " + e.message;
-    text += ". Образ: " + std::to_string(e.imageSize) + " байт, данные: " + (e.hasRecord ? "есть" : "нет");
+    text += ". Образ: " + CountText(static_cast<std::int64_t>(e.imageSize), kBytesWord) + ", данные: " + (e.hasRecord ? "есть" : "нет");
     details->setText(Q(text));
     entryLabel->setText(Q(e.label));
   }

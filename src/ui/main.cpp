@@ -3,6 +3,8 @@
 #include <QApplication>
 #include <QScreen>
 #include <QStyle>
+#include <QTimer>
+#include <cstdio>
 #include <cstring>
 #include <iostream>
 
@@ -11,6 +13,8 @@
 #include "ui/app_icons.h"
 #include "ui/form1.h"
 #include "ui/translations.h"
+
+namespace {
 
 // --help and --version answer on the terminal, before any window or display is needed.
 constexpr const char* kHelp =
@@ -21,6 +25,32 @@ constexpr const char* kHelp =
     "\n"
     "  --help       эта справка\n"
     "  --version    версия программы\n";
+
+// KESTA_PX_FIRST_PAINT=quit: the window says "painted" on standard output as soon as it has
+// painted itself once and ends, so that the start-up benchmark times a real start.
+class FirstPaintReport final : public QObject {
+ public:
+  explicit FirstPaintReport(QWidget& window) : window_(window) {}
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() == QEvent::Paint && !done_) {
+      if (auto* widget = qobject_cast<QWidget*>(watched); widget && widget->window() == &window_) {
+        done_ = true;
+        std::fputs("painted\n", stdout);
+        std::fflush(stdout);
+        QTimer::singleShot(0, qApp, &QCoreApplication::quit);
+      }
+    }
+    return false;
+  }
+
+ private:
+  QWidget& window_;
+  bool done_ = false;
+};
+
+}  // namespace
 
 int main(int argc, char** argv) {
   if (argc == 2 && std::strcmp(argv[1], "--help") == 0) {
@@ -41,6 +71,8 @@ int main(int argc, char** argv) {
   kesta::ui::TForm1 form;
   if (const QScreen* screen = QApplication::primaryScreen(); screen && !form.RestoredGeometry())
     form.setGeometry(QStyle::alignedRect(Qt::LeftToRight, Qt::AlignCenter, form.size(), screen->availableGeometry()));
+  FirstPaintReport firstPaint(form);
+  if (qEnvironmentVariable("KESTA_PX_FIRST_PAINT") == QLatin1String("quit")) app.installEventFilter(&firstPaint);
   form.show();
   return QApplication::exec();
 }

@@ -3,13 +3,11 @@
 #include <QApplication>
 #include <QDir>
 #include <QFileInfo>
-#include <QSoundEffect>
-#include <QUrl>
+#include <QLibrary>
+
+#include "ui/sound_effects_module.h"
 
 namespace kesta::ui {
-
-QtSoundSink::QtSoundSink() = default;
-QtSoundSink::~QtSoundSink() = default;
 
 QString QtSoundSink::SoundFile(const char* name) {
   const QDir programDir(QCoreApplication::applicationDirPath());
@@ -18,26 +16,30 @@ QString QtSoundSink::SoundFile(const char* name) {
   return programDir.filePath(QStringLiteral("../share/kesta-px/") + QString::fromLatin1(name));
 }
 
-QSoundEffect& QtSoundSink::Effect(std::unique_ptr<QSoundEffect>& effect, const char* file) {
-  if (!effect) {
-    effect = std::make_unique<QSoundEffect>();
-    effect->setSource(QUrl::fromLocalFile(SoundFile(file)));
-  }
-  return *effect;
+QtSoundSink::PlayFile QtSoundSink::Player() {
+#if defined(KESTA_SOUNDS_MODULE)
+  static const PlayFile player = [] () -> PlayFile {
+    const QDir programDir(QCoreApplication::applicationDirPath());
+    for (const QString& folder : {programDir.path(), programDir.filePath(QStringLiteral("../lib/kesta-px"))}) {
+      QLibrary module(QDir(folder).filePath(QString::fromLatin1(kSoundModuleName)));
+      if (module.load()) return reinterpret_cast<PlayFile>(module.resolve("kesta_play_sound_file"));
+    }
+    return nullptr;
+  }();
+  return player;
+#else
+  return kesta_play_sound_file;
+#endif
 }
 
 void QtSoundSink::Play(Sound sound) {
-  switch (sound) {
-    case Sound::Ok:
-      Effect(ok_, kSoundOkFile).play();
-      break;
-    case Sound::Error:
-      Effect(error_, kSoundErrorFile).play();
-      break;
-    case Sound::Beep:
-      QApplication::beep();
-      break;
+  const char* file = sound == Sound::Ok ? kSoundOkFile : sound == Sound::Error ? kSoundErrorFile : nullptr;
+  const PlayFile play = file ? Player() : nullptr;
+  if (!play) {
+    QApplication::beep();
+    return;
   }
+  play(SoundFile(file).toUtf8().constData());
 }
 
 }  // namespace kesta::ui

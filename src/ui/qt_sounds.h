@@ -1,33 +1,24 @@
 #pragma once
 // The placing sounds on Qt Multimedia: "sound_ok.wav" and "sound_err.wav" from the program's
 // folder (or the installed data folder), played without holding up the window, and the desktop's
-// beep.
+// beep. Qt Multimedia lives in a module loaded on the first sound (see sound_effects_module.h);
+// without it the sounds become beeps.
 
 #include <QString>
-#include <memory>
 
 #include "capture/sounds.h"
-
-class QSoundEffect;
 
 namespace kesta::ui {
 
 class QtSoundSink final : public SoundSink {
  public:
-  QtSoundSink();
-  ~QtSoundSink() override;
-
   void Play(Sound sound) override;
 
   // Where a sound file is looked for: next to the program, then in the installed data folder.
   static QString SoundFile(const char* name);
-
- private:
-  // The effects are made on first use, so that a window that never sounds never opens audio.
-  QSoundEffect& Effect(std::unique_ptr<QSoundEffect>& effect, const char* file);
-
-  std::unique_ptr<QSoundEffect> ok_;
-  std::unique_ptr<QSoundEffect> error_;
+  // The sound module's player; null when it cannot be loaded. Loaded once, on first use.
+  using PlayFile = void (*)(const char* path);
+  static PlayFile Player();
 };
 
 }  // namespace kesta::ui

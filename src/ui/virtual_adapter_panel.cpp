@@ -15,13 +15,14 @@
 #include "ui/app_icons.h"
 #include "ui/qt_text.h"
 #include "document/utf8_path.h"
+#include "text/plural.h"
 
 namespace kesta::ui {
 namespace {
 
 QString ChipDescription(const std::optional<sim::Chip>& chip) {
   if (!chip) return Q("нет");
-  QString text = Q(ChipName(chip->kind)) + Q(", %1 байт").arg(chip->bytes.size());
+  QString text = Q(ChipName(chip->kind)) + Q(", " + CountText(static_cast<std::int64_t>(chip->bytes.size()), kBytesWord));
   if (!chip->file.empty()) text += Q(", из файла ") + Q(Utf8OfPath(chip->file.filename()));
   return text;
 }

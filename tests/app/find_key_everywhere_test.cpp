@@ -67,7 +67,7 @@ TEST(FindKeyInAllObjects, NamesEachObjectWhoseLatestDataHoldTheKeyWithApartmentA
                        "Ленина 5/2 — кв. 57, ключ 2 (" + history::LocalTimeText(t) + ")",
                    }));
   EXPECT_EQ(found.Objects(), 3u);
-  EXPECT_EQ(ObjectKeySearchSummary(kKey, found), "Ключ 0A 0B 0C: мест 4 в объектах: 3");
+  EXPECT_EQ(ObjectKeySearchSummary(kKey, found), "Ключ 0A 0B 0C: 4 места в 3 объектах");
 
   const ObjectKeySearch none = FindKeyInAllObjects(*store, KeyBytes{0x01, 0x02, 0x03});
   EXPECT_TRUE(none.places.empty());

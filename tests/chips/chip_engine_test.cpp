@@ -300,7 +300,7 @@ TEST_F(ChipEngineTest, VerifyReadsTheChipBackAndReportsTheFirstDifference) {
     }
   };
   EXPECT_EQ(WriteChip(context, ChipKind::Chip24C64, doc).result, ChipResult::VerifyFailed);
-  EXPECT_EQ(LastMessage().text, "Проверка записи: не совпадают 2 байт, первое расхождение по адресу 0x0123.");
+  EXPECT_EQ(LastMessage().text, "Проверка записи: не совпадают 2 байта, первое расхождение по адресу 0x0123.");
   EXPECT_EQ(LastMessage().icon, Icon::Error);
 }
 

@@ -179,9 +179,9 @@ TEST(ToolAdapterGone, SimulatorKilledDuringAWriteEndsWithTheAdapterStatusNamingT
   ASSERT_TRUE(status) << "still running " << SecondsSince(killed) << " s after the adapter went";
   EXPECT_EQ(*status, 4);
   const std::string err = tool.Err();
-  const std::string last = err.substr(err.rfind("kesta-px-cli: "));
-  EXPECT_NE(last.find(sim.Device()), std::string::npos) << last;
-  EXPECT_NE(last.find("записана не полностью"), std::string::npos) << last;
+  EXPECT_NE(err.find(sim.Device()), std::string::npos) << err;
+  EXPECT_NE(err.find("записана не полностью"), std::string::npos) << err;
+  EXPECT_EQ(err.find("записана не полностью"), err.rfind("записана не полностью")) << "said once: " << err;
 }
 
 TEST(ToolSilentAdapter, NoAnswerIsKnownBeforeTheFirstBlockAndASilentChipIsSaidWhileWaiting) {
@@ -226,16 +226,26 @@ TEST(ToolVerify, ReadBackAfterAWriteIsNotFooledByTheLastStopsAnswer) {
                      {"KESTA_PX_UNIT_DELAY_US=20"});
     ASSERT_EQ(tool.Wait(30s), std::optional<int>(0)) << tool.Err();
     EXPECT_NE(tool.Err().find("Проверка записи: прочитанное совпадает с записанным."), std::string::npos);
+    // The progress of each pass under its own name.
+    EXPECT_NE(tool.Err().find("Запись 24C16: "), std::string::npos) << tool.Err();
+    EXPECT_NE(tool.Err().find("Проверка 24C16: "), std::string::npos) << tool.Err();
   }
 }
 
-TEST(ToolMessages, EveryAdapterOrPortFailureEndsWithItsReason) {
+TEST(ToolMessages, EveryAdapterOrPortFailureSaysItsReasonOnce) {
   testing::TempDir dir;
   ToolProcess missing(dir, {"read", "--port", "/dev/ttyNOPE", "--chip", "24c16", "--type", "0", "out.kst"});
   ASSERT_EQ(missing.Wait(10s), std::optional<int>(4));
-  EXPECT_NE(missing.Err().find("kesta-px-cli: Этот порт занят или отсутствует (порт /dev/ttyNOPE). Выберите другой."),
-            std::string::npos)
-      << missing.Err();
+  // Once, with the tool's own advice rather than the window's.
+  const std::string said = missing.Err();
+  const std::string reason = "Этот порт занят или отсутствует (порт /dev/ttyNOPE). Укажите другой порт (--port; "
+                             "список портов: kesta-px-cli ports).";
+  EXPECT_NE(said.find(reason), std::string::npos) << said;
+  EXPECT_EQ(said.find("Этот порт занят"), said.rfind("Этот порт занят")) << said;
+  EXPECT_EQ(said.find("Выберите другой"), std::string::npos) << said;
+  ToolProcess probe(dir, {"probe", "--port", "/dev/ttyNOPE"});
+  ASSERT_EQ(probe.Wait(10s), std::optional<int>(4));
+  EXPECT_NE(probe.Err().find(reason), std::string::npos) << probe.Err();
 
   SimProcess sim({});  // no chip: the adapter answers its check, then no block
   ASSERT_TRUE(sim.Started());
@@ -247,9 +257,9 @@ TEST(ToolMessages, EveryAdapterOrPortFailureEndsWithItsReason) {
                      {"KESTA_PX_UNIT_DELAY_US=100"});
   ASSERT_TRUE(silent.Wait(10s)) << silent.Err();
   const std::string err = silent.Err();
-  const std::string last = err.substr(err.rfind("kesta-px-cli: "));
-  EXPECT_NE(last.find("Нет ответа от адаптера"), std::string::npos) << last;
-  EXPECT_NE(last.find(sim.Device()), std::string::npos) << last;
+  EXPECT_NE(err.find("Нет ответа от адаптера"), std::string::npos) << err;
+  EXPECT_EQ(err.find("Нет ответа от адаптера"), err.rfind("Нет ответа от адаптера")) << "said once: " << err;
+  EXPECT_NE(err.find(sim.Device()), std::string::npos) << err;
 }
 
 }  // namespace

@@ -333,3 +333,67 @@ TEST(CliFindKey, PrintsEveryPlaceOfTheKeyAndSixWhenItIsNowhere) {
 
 }  // namespace
 }  // namespace kesta::cli
+
+namespace kesta::cli {
+namespace {
+
+// Every verb answers --help (anywhere among its words) with its own usage on standard output
+// and status 0, whatever else is missing from the call.
+TEST(CliHelp, EveryVerbPrintsItsOwnUsage) {
+  const std::pair<const char*, const char*> verbs[] = {
+      {"new", "new --type T ВЫХОД"},
+      {"convert", "convert ВХОД ВЫХОД"},
+      {"report", "report ВХОД"},
+      {"fill-codes", "fill-codes ВХОД ВЫХОД"},
+      {"info", "info ВХОД"},
+      {"find-key", "find-key ВХОД КЛЮЧ"},
+      {"ports", "ports"},
+      {"probe", "probe --port ПОРТ"},
+      {"read", "read  --port ПОРТ"},
+      {"write", "write --port ПОРТ"},
+      {"copy", "copy  --port ПОРТ"},
+      {"history", "history show ЗАПИСЬ"},
+  };
+  for (const auto& [verb, usage] : verbs) {
+    for (const char* help : {"--help", "-h"}) {
+      SCOPED_TRACE(std::string(verb) + " " + help);
+      const CliRun run = Cli({verb, help});
+      EXPECT_EQ(run.status, kDone);
+      EXPECT_NE(run.out.find(usage), std::string::npos) << run.out;
+      EXPECT_EQ(run.err, "");
+      for (const auto& [other, otherUsage] : verbs) {
+        if (std::string_view(other) != verb && std::string_view(other) != "ports") {
+          EXPECT_EQ(run.out.find(otherUsage), std::string::npos) << "only the verb's own usage: " << other;
+        }
+      }
+    }
+  }
+  const CliRun late = Cli({"read", "--port", "/dev/null", "--help"});
+  EXPECT_EQ(late.status, kDone);
+  EXPECT_NE(late.out.find("read  --port ПОРТ"), std::string::npos);
+  const CliRun sub = Cli({"history", "list", "--help"});
+  EXPECT_EQ(sub.status, kDone);
+  EXPECT_NE(sub.out.find("history list"), std::string::npos);
+}
+
+// A type's name typed with Cyrillic letters where the list has Latin ones (or the other way
+// round) is the same type.
+TEST(CliTypes, LookalikeLettersNameTheSameType) {
+  TempDir dir;
+  const std::pair<const char*, IntercomType> names[] = {
+      {"ФИМ-72M", IntercomType::Fim72M},  // the list's own, Latin M
+      {"ФИМ-72М", IntercomType::Fim72M},  // Cyrillic М
+      {"ФИM-72М", IntercomType::Fim72M},
+      {"TEB 50_51_52", IntercomType::Tev50},  // Latin letters for ТЕВ
+      {"S20", IntercomType::S20},
+  };
+  for (const auto& [name, type] : names) {
+    SCOPED_TRACE(name);
+    ASSERT_EQ(Cli({"new", "--type", name, (dir / "t.kst").string()}).status, kDone);
+    EXPECT_EQ(TypeNamed(ReadRecord(dir / "t.kst")), type);
+  }
+  EXPECT_EQ(Cli({"new", "--type", "ФИМ-72Х", (dir / "t.kst").string()}).status, kUsage);
+}
+
+}  // namespace
+}  // namespace kesta::cli

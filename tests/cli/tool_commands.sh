@@ -13,6 +13,16 @@ trap cleanup EXIT
 cd "$work"
 fail() { echo "$*"; exit 1; }
 
+# Help is asked for, not a mistake: Russian, on standard output, status 0.
+"$sim" --help > help.txt || fail "kesta-px-adapter-sim --help: exit $?"
+grep -q "^Использование: kesta-px-adapter-sim" help.txt || fail "the simulator's help is not Russian: $(cat help.txt)"
+"$cli" read --help > help.txt || fail "kesta-px-cli read --help: exit $?"
+grep -q "read  --port ПОРТ" help.txt || fail "no usage of read: $(cat help.txt)"
+# A missing file in the programs' own words, not the C library's English.
+status=0
+"$cli" info nosuch.kst 2> err.txt || status=$?
+[[ $status -eq 2 ]] && grep -q "нет такого файла или папки" err.txt || fail "missing file: exit $status $(cat err.txt)"
+
 "$cli" new --type 6 x.kst
 "$cli" convert x.kst x.bin --type 6
 [[ $(stat -c %s x.bin) -eq 8194 ]] || { echo "type 6 image is not 8194 bytes"; exit 1; }

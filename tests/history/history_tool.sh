@@ -40,6 +40,16 @@ grep -q '"operation": "read"' list.json && grep -q '"result": "done"' list.json 
 second=$(grep -o '"id": "[0-9a-f]*"' list.json | sed -n 1p | cut -d'"' -f4)
 first=$(grep -o '"id": "[0-9a-f]*"' list.json | sed -n 2p | cut -d'"' -f4)
 
+# The plain listing speaks the window's words.
+"$cli" history list > list.txt
+grep -q "  чтение микросхемы  24C16  .*  выполнено  Ленина 5/2" list.txt || { cat list.txt; fail "the listing is not in the window's words"; }
+grep -q "Операция: чтение микросхемы" <("$cli" history show "$first") || fail "show: the operation is not in the window's words"
+# An id that is nowhere is nothing found (6), a missing file to compare with a file error (2).
+status=0; "$cli" history show ffffffff 2> err.txt || status=$?
+[[ $status -eq 6 ]] || fail "show of a missing id: exit $status $(cat err.txt)"
+status=0; "$cli" history diff "$first" nosuch.kst > /dev/null 2> err.txt || status=$?
+[[ $status -eq 2 ]] && grep -q "Файл не найден: nosuch.kst" err.txt || fail "diff with a missing file: exit $status $(cat err.txt)"
+
 # The first entry's export is exactly the first chip, as data file and as image.
 "$cli" history export "$first" first.bin
 cmp -s first.bin one.bin || fail "the exported image differs from the first chip"

@@ -132,7 +132,7 @@ TEST(PgHistoryTool, AReadWhileTheServerIsDownWaitsAndArrivesAtTheNextCommand) {
                                (laptop.path / "read.kst").string(), "--label", "Ленина 5/2"});
   EXPECT_EQ(read.exit, 0) << read.err;
   EXPECT_TRUE(fs::exists(laptop.path / "read.kst"));
-  EXPECT_THAT(read.err, HasSubstr("История: 1 записей не отправлено"));
+  EXPECT_THAT(read.err, HasSubstr("История: 1 запись не отправлена"));
   EXPECT_THAT(read.err, Not(HasSubstr(PgTestServer::kPassword)));
 
   ASSERT_TRUE(Server().Start());
@@ -170,7 +170,7 @@ TEST(PgHistoryTool, AWrongPasswordOrAnUnreachableServerNeverFailsTheRead) {
     EXPECT_TRUE(fs::exists(laptop.path / "read.kst"));
     EXPECT_THAT(read.err, HasSubstr("сервер истории"));
     EXPECT_THAT(read.err, HasSubstr(c.said));
-    EXPECT_THAT(read.err, HasSubstr("История: 1 записей не отправлено"));
+    EXPECT_THAT(read.err, HasSubstr("История: 1 запись не отправлена"));
     EXPECT_THAT(read.err, Not(HasSubstr(c.password)));
     // Recorded on this computer all the same.
     const Outcome listed = RunCli(laptop, "", {"history", "list", "--json"});

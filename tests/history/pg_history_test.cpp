@@ -279,7 +279,7 @@ TEST(PgHistory, OfflineEntriesArriveOnceWhenTheServerIsBack) {
     for (const char* label : {"Ленина 5/1", "Ленина 5/2", "Ленина 5/3"})
       ids.push_back(store->Add(ReadEntry(label, {{57, kKey}})));
     EXPECT_EQ(WaitingOf(*store), 3u);
-    EXPECT_THAT(notices.All(), HasSubstr("История: 3 записей не отправлено"));
+    EXPECT_THAT(notices.All(), HasSubstr("История: 3 записи не отправлены"));
     EXPECT_THAT(notices.All(), HasSubstr("недоступен"));
     // What this computer holds is still there to read and search.
     EXPECT_EQ(store->List({}).size(), 3u);
@@ -337,7 +337,7 @@ TEST(PgHistory, AStoreThatSendsLaterCountsItsEntriesAndAnEntrySentMeanwhileIsFou
   const std::string id = store->Add(ReadEntry("Ленина 5/2", {{57, kKey}}));
   EXPECT_EQ(Server().Value(db, "SELECT count(*) FROM entries"), "0") << "nothing sent by the Add itself";
   EXPECT_EQ(synced.Waiting(), 1u);
-  EXPECT_THAT(notices.All(), HasSubstr("История: 1 записей не отправлено"));
+  EXPECT_THAT(notices.All(), HasSubstr("История: 1 запись не отправлена"));
 
   // Another program's send of the same entry lands while it still waits here.
   ASSERT_TRUE(PgHistoryStore::Open(uri)->Insert(store->Get(id)));
@@ -528,7 +528,7 @@ TEST(PgHistory, AWrongPasswordOrAnUnreachableServerIsSaidAndTheEntryWaits) {
     EXPECT_EQ(WaitingOf(*store), 1u);
     EXPECT_THAT(notices.All(), HasSubstr("сервер истории"));
     EXPECT_THAT(notices.All(), HasSubstr(c.said));
-    EXPECT_THAT(notices.All(), HasSubstr("История: 1 записей не отправлено"));
+    EXPECT_THAT(notices.All(), HasSubstr("История: 1 запись не отправлена"));
     EXPECT_THAT(notices.All(), Not(HasSubstr(c.password)));
     EXPECT_THAT(store->Location(), Not(HasSubstr(c.password)));
   }

@@ -19,21 +19,49 @@ TEST(PortChoice, MarksTheStoredPort) {
     int index;
   };
   const Case cases[] = {
-      {{0, ""}, 0},                // first start, nothing stored
-      {{2, ""}, 2},                // by position
-      {{7, ""}, 0},                // a position beyond the list: the first port
-      {{-1, ""}, 0},
-      {{0, "/dev/ttyUSB1"}, 2},    // by device, wherever it moved
-      {{1, "/dev/ttyACM0"}, 1},    // a device that is gone: its position
+      {{0, "", {}}, 0},                  // first start, nothing stored
+      {{2, "", {}}, 2},                  // by position
+      {{7, "", {}}, 0},                  // a position beyond the list: the first port
+      {{-1, "", {}}, 0},
+      {{0, "/dev/ttyUSB1", {}}, 2},      // by device, wherever it moved
+      {{1, "/dev/ttyACM-gone", {}}, 1},  // a device that is gone: its position
   };
   for (const Case& c : cases) {
     const PortChoice choice = ListPorts(kPorts, c.stored);
     EXPECT_EQ(choice.SelectedPortIndex, c.index) << c.stored.selected << " " << c.stored.device;
     EXPECT_EQ(choice.PortName, kPorts[static_cast<std::size_t>(c.index)].device);
   }
-  const PortChoice none = ListPorts({}, {1, "/dev/ttyS0"});
+  const PortChoice none = ListPorts({}, {1, "/dev/ttyNOPE0", {}});
   EXPECT_EQ(none.SelectedPortIndex, -1);
   EXPECT_TRUE(none.PortName.empty());
+}
+
+// Ports typed under "Другой порт..." follow the system's; a device written into "port.ini" by
+// hand is listed while it exists.
+TEST(PortChoice, OtherPortsAndAStoredDeviceAreListed) {
+  testing::TempDir dir;
+  const std::string link = (dir / "kpx").string();
+  testing::WriteBytes(dir / "kpx", {});
+  StoredPortChoice stored{0, link, {"/dev/ttyUSB0", link, "/tmp/gone"}};
+  const PortChoice choice = ListPorts(kPorts, stored);
+  ASSERT_EQ(choice.ports.size(), 5u) << "ttyUSB0 is listed once";
+  EXPECT_EQ(choice.ports[3].device, link);
+  EXPECT_EQ(choice.ports[3].description, kOtherPortDescription);
+  EXPECT_EQ(choice.ports[4].device, "/tmp/gone") << "a typed port stays listed while it is away";
+  EXPECT_EQ(choice.PortName, link);
+
+  const PortChoice byHand = ListPorts(kPorts, {0, link, {}});
+  ASSERT_EQ(byHand.ports.size(), 4u);
+  EXPECT_EQ(byHand.PortName, link) << "device= in port.ini is honoured";
+  EXPECT_EQ(ListPorts(kPorts, {0, (dir / "none").string(), {}}).ports.size(), 3u) << "a missing one is not";
+
+  StoredPortChoice added{1, "/dev/ttyUSB0", {"/a", "/b"}};
+  AddOtherPort(added, "/b");
+  EXPECT_EQ(added.others, (std::vector<std::string>{"/b", "/a"}));
+  EXPECT_EQ(added.device, "/b");
+  for (int i = 0; i < 20; ++i) AddOtherPort(added, "/p" + std::to_string(i));
+  EXPECT_EQ(added.others.size(), kOtherPortsKept);
+  EXPECT_EQ(added.others.front(), "/p19");
 }
 
 TEST(PortChoice, SelectingNamesThePortByItsDevice) {
@@ -68,7 +96,7 @@ TEST(PortSettings, RoundTripThroughPortIni) {
   testing::TempDir dir;
   const auto file = dir / "config" / "port.ini";
   EXPECT_EQ(ReadStoredPortChoice(file).selected, 0) << "missing file: position 0";
-  ASSERT_TRUE(WriteStoredPortChoice(file, {2, "/dev/ttyUSB1"}));
+  ASSERT_TRUE(WriteStoredPortChoice(file, {2, "/dev/ttyUSB1", {}}));
   const StoredPortChoice read = ReadStoredPortChoice(file);
   EXPECT_EQ(read.selected, 2);
   EXPECT_EQ(read.device, "/dev/ttyUSB1");
@@ -77,6 +105,11 @@ TEST(PortSettings, RoundTripThroughPortIni) {
   const std::string text(bytes.begin(), bytes.end());
   EXPECT_NE(text.find("[port]"), std::string::npos);
   EXPECT_NE(text.find("selected=2"), std::string::npos);
+  // The other ports, newest first, and fewer of them again.
+  ASSERT_TRUE(WriteStoredPortChoice(file, {3, "/tmp/kpx", {"/tmp/kpx", "/dev/pts/7"}}));
+  EXPECT_EQ(ReadStoredPortChoice(file).others, (std::vector<std::string>{"/tmp/kpx", "/dev/pts/7"}));
+  ASSERT_TRUE(WriteStoredPortChoice(file, {3, "/tmp/kpx", {"/tmp/kpx"}}));
+  EXPECT_EQ(ReadStoredPortChoice(file).others, (std::vector<std::string>{"/tmp/kpx"}));
 }
 
 #if defined(_WIN32)

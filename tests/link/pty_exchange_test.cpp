@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <pthread.h>
 #include <signal.h>
+#include <sys/ioctl.h>
 #include <stdlib.h>
 #include <termios.h>
 #include <unistd.h>
@@ -23,6 +24,39 @@ namespace kesta {
 namespace {
 
 using sim::testing::SimProcess;
+
+// Programs get the device one after another, for an ordinary user too (the suite runs as one as
+// well): the exclusive mark of the one before is gone once it has closed the device, even when it
+// ended without taking the mark off.
+TEST(PtyExchange, ProgramsOpenTheDeviceOneAfterAnother) {
+  SimProcess sim({"--fast"});
+  ASSERT_TRUE(sim.Started());
+  {
+    PosixSerialPort first;
+    ASSERT_TRUE(first.Open(sim.Device()).ok());
+    PosixSerialPort second;
+    EXPECT_EQ(second.Open(sim.Device()).status, PortStatus::Busy) << "not shared while the first has it";
+  }
+  ASSERT_TRUE(sim.WaitForStatus("closes=1"));
+  RealPauseClock clock;
+  PosixSerialPort port;
+  MyThreadCOM exchange(port, clock);
+  const PortResult opened = port.Open(sim.Device());
+  ASSERT_TRUE(opened.ok()) << opened.detail;
+  EXPECT_TRUE(CheckAdapter(exchange));
+  port.Close();
+
+  // A program killed while it had the device: nobody takes its mark off but the simulator.
+  ASSERT_TRUE(sim.WaitForStatus("closes=2"));
+  const int killed = open(sim.Device().c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK);
+  ASSERT_GE(killed, 0);
+  ASSERT_EQ(ioctl(killed, TIOCEXCL), 0);
+  close(killed);
+  ASSERT_TRUE(sim.WaitForStatus("closes=3"));
+  const PortResult after = port.Open(sim.Device());
+  ASSERT_TRUE(after.ok()) << after.detail;
+  EXPECT_TRUE(CheckAdapter(exchange));
+}
 
 TEST(PtyExchange, CheckAdapterAndAWholeChipRead) {
   testing::TempDir dir;

@@ -27,7 +27,10 @@
 #include "ui/history_server_link.h"
 #include "ui/history_window.h"
 #include "ui/history_server_settings.h"
+#include "ui/server_problem_words.h"
 #include "ui/transfer_gate.h"
+
+#include <QMessageBox>
 
 namespace kesta::ui::testing {
 namespace {
@@ -101,6 +104,57 @@ TEST(HistoryServerSetting, TheDialogShowsTheSettingAndMasksThePassword) {
             "postgresql://installer:%D0%B4%D1%80%D1%83%D0%B3%D0%BE%D0%B9@db.example.org:6432/kesta?sslmode=prefer");
 }
 
+// libpq's English and the server's whole address become a short Russian sentence; the store's
+// own text stays for the details.
+TEST(HistoryServerWords, TheServersFailuresInTheWindowsWords) {
+  const std::string server = " (postgresql://kesta@host:5432/db)";
+  const std::pair<std::string, std::string> cases[] = {
+      {"сервер истории недоступен: Connection refused Is the server running on that host and accepting TCP/IP "
+       "connections?" + server,
+       "Сервер истории недоступен (kesta@host:5432/db): нет связи"},
+      {"История недоступна: сервер истории недоступен: No such file or directory Is the server running locally?" +
+           server,
+       "Сервер истории недоступен (kesta@host:5432/db): нет связи"},
+      {"сервер истории недоступен: password authentication failed for user \"kesta\"" + server,
+       "Сервер истории недоступен (kesta@host:5432/db): неверное имя пользователя или пароль"},
+      {"сервер истории недоступен: database \"db\" does not exist" + server,
+       "Сервер истории недоступен (kesta@host:5432/db): нет такой базы данных"},
+      {"сервер истории недоступен: could not translate host name \"host\" to address: Name or service not known" +
+           server,
+       "Сервер истории недоступен (kesta@host:5432/db): имя сервера не найдено"},
+      {"сервер истории недоступен: timeout expired" + server,
+       "Сервер истории недоступен (kesta@host:5432/db): сервер не отвечает"},
+      // A connection lost in the middle of a call.
+      {"сервер истории postgresql://kesta@host:5432/db: server closed the connection unexpectedly This probably "
+       "means the server terminated abnormally",
+       "Сервер истории недоступен (kesta@host:5432/db): нет связи"},
+      {"сервер истории postgresql://kesta@/db?host=/run/postgresql: no connection to the server",
+       "Сервер истории недоступен (kesta@/db?host=/run/postgresql): нет связи"},
+      {"сервер истории postgresql://kesta@host:5432/db: схема истории версии 3, эта версия знает 1",
+       "Сервер истории (kesta@host:5432/db): схема истории версии 3, эта версия знает 1"},
+  };
+  for (const auto& [technical, summary] : cases) {
+    const ServerProblemWords words = ServerProblemInWords(technical);
+    EXPECT_EQ(words.summary, summary) << technical;
+    EXPECT_EQ(words.details, technical);
+  }
+  // The program's own words stay as they are.
+  const std::string own = "История недоступна: файл истории занят другой программой";
+  EXPECT_EQ(ServerProblemInWords(own).summary, own);
+  EXPECT_EQ(ServerProblemInWords(own).details, "");
+}
+
+TEST(HistoryServerWords, ACheckThatFailedShowsAWarningWithLibpqsWordsInTheDetails) {
+  const std::string technical = "сервер истории недоступен: Connection refused (postgresql://kesta@host:5432/db)";
+  const auto failed = ConnectionResultBox(nullptr, technical);
+  EXPECT_EQ(failed->icon(), QMessageBox::Warning);
+  EXPECT_EQ(failed->text(), QString::fromUtf8("Сервер истории недоступен (kesta@host:5432/db): нет связи"));
+  EXPECT_EQ(failed->detailedText(), QString::fromStdString(technical));
+  const auto answered = ConnectionResultBox(nullptr, std::nullopt);
+  EXPECT_EQ(answered->icon(), QMessageBox::Information);
+  EXPECT_TRUE(answered->detailedText().isEmpty());
+}
+
 TEST(HistoryServerSetting, TheStatusBarCountsEntriesThatWaitForTheServer) {
   kesta::testing::TempDir dir;
   const fs::path settings = dir / "history-server.ini";
@@ -129,17 +183,20 @@ TEST(HistoryServerSetting, TheStatusBarCountsEntriesThatWaitForTheServer) {
     link.Store()->Add(e);
     link.Store()->Add(history::Entry{});
     EXPECT_TRUE(waiting->isVisibleTo(&form));
-    EXPECT_EQ(waiting->text(), QString::fromUtf8("История: 2 записей не отправлено"));
+    EXPECT_EQ(waiting->text(), QString::fromUtf8("История: 2 записи не отправлены"));
     // The send at start, on its own thread, says why the server was not reached.
     EXPECT_TRUE(QTest::qWaitFor([&] { return !link.SendRunning(); }, 10'000));
     const std::string said = form.statusBar()->currentMessage().toStdString();
-    EXPECT_THAT(said, HasSubstr("сервер истории"));
-    EXPECT_THAT(said, HasSubstr("127.0.0.1"));
+    EXPECT_THAT(said, HasSubstr("Сервер истории недоступен ("));
+    EXPECT_THAT(said, HasSubstr("127.0.0.1:1/"));
+    EXPECT_THAT(said, Not(HasSubstr("postgresql://")));
+    EXPECT_THAT(said, Not(HasSubstr("onnect"))) << "no libpq English";
     EXPECT_THAT(said, Not(HasSubstr(kPassword)));
+    EXPECT_THAT(form.statusBar()->toolTip().toStdString(), HasSubstr("postgresql://")) << "the details stay at hand";
     link.Send();  // the timer's step: still unreachable, still counted
     EXPECT_TRUE(link.SendRunning());
     EXPECT_TRUE(QTest::qWaitFor([&] { return !link.SendRunning(); }, 10'000));
-    EXPECT_EQ(waiting->text(), QString::fromUtf8("История: 2 записей не отправлено"));
+    EXPECT_EQ(waiting->text(), QString::fromUtf8("История: 2 записи не отправлены"));
     // Both are in this computer's file all the same.
     EXPECT_EQ(link.Store()->List({}).size(), 2u);
   }
@@ -175,9 +232,9 @@ TEST_F(WindowHistoryServer, ASaveWaitsForAnUnreachableServerAndANewSettingTakesO
   SaveAs("a.kst");
   ASSERT_NE(Waiting(), nullptr);
   EXPECT_TRUE(Waiting()->isVisibleTo(&form));
-  EXPECT_EQ(Waiting()->text(), QString::fromUtf8("История: 1 записей не отправлено"));
+  EXPECT_EQ(Waiting()->text(), QString::fromUtf8("История: 1 запись не отправлена"));
   SaveAs("b.kst");
-  EXPECT_EQ(Waiting()->text(), QString::fromUtf8("История: 2 записей не отправлено"));
+  EXPECT_EQ(Waiting()->text(), QString::fromUtf8("История: 2 записи не отправлены"));
   // Both are in this computer's file, and the window's history lists them from there.
   EXPECT_EQ(history::OpenSqliteHistory(historyFile)->List({}).size(), 2u);
   form.Menu().History->trigger();

@@ -115,17 +115,20 @@ TEST_F(WindowOnServer, AReadReachesTheServerAndWaitsWhileItIsStopped) {
   ReadChip("Мира 3", 0x2222);
   EXPECT_EQ(form.Core().doc.db.CodeTable[7], 0x2222) << "the read itself is not held up";
   EXPECT_TRUE(Waiting()->isVisibleTo(&form));
-  EXPECT_EQ(Waiting()->text(), QString::fromUtf8("История: 1 записей не отправлено"));
+  EXPECT_EQ(Waiting()->text(), QString::fromUtf8("История: 1 запись не отправлена"));
 
   EXPECT_TRUE(QTest::qWaitFor([&] { return !form.HistoryServer().SendRunning(); }, 10'000));
-  EXPECT_EQ(Waiting()->text(), QString::fromUtf8("История: 1 записей не отправлено")) << "still waiting";
+  EXPECT_EQ(Waiting()->text(), QString::fromUtf8("История: 1 запись не отправлена")) << "still waiting";
   EXPECT_NE(ServerProblem(), "") << "the window's reading knows the server is silent";
+  EXPECT_TRUE(form.statusBar()->currentMessage().startsWith(QString::fromUtf8("Сервер истории недоступен (")))
+      << form.statusBar()->currentMessage().toStdString();
 
   ASSERT_TRUE(Server().Start());
   form.HistoryServer().Send();  // the timer's step
   EXPECT_TRUE(QTest::qWaitFor([&] { return !Waiting()->isVisibleTo(&form); }, 10'000));
   EXPECT_TRUE(QTest::qWaitFor([&] { return !form.HistoryServer().SendRunning(); }, 10'000));
   EXPECT_EQ(ServerProblem(), "") << "and that it answers again";
+  EXPECT_EQ(form.statusBar()->currentMessage(), QString()) << "the problem leaves the status bar at once";
   EXPECT_EQ(Server().Value(database, "SELECT count(*) FROM entries"), "2");
   EXPECT_EQ(Server().Value(database, "SELECT count(*) FROM entries WHERE label = 'Мира 3'"), "1");
   form.HistoryServer().Send();

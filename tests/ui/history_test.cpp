@@ -286,7 +286,7 @@ TEST_F(History, TheKeySearchInAllObjectsNamesEachObjectAndShowsItsEntryInTheHist
   ASSERT_EQ(rows.size(), 2);
   EXPECT_TRUE(rows[0].startsWith(QString::fromUtf8("Ленина 5/2 — кв. 99, ключ 1 ("))) << rows[0].toStdString();
   EXPECT_TRUE(rows[1].startsWith(QString::fromUtf8("Мира 3 — кв. 99, ключ 1 ("))) << rows[1].toStdString();
-  EXPECT_TRUE(result->text().startsWith(QString::fromUtf8("Ключ 0A 0B 0C: мест 2 в объектах: 2"))) << result->text().toStdString();
+  EXPECT_TRUE(result->text().startsWith(QString::fromUtf8("Ключ 0A 0B 0C: 2 места в 2 объектах"))) << result->text().toStdString();
   const KeyDatabase shown = form.Core().doc.db;
 
   // Opening a place shows its entry in "История", that object's entries alone listed.

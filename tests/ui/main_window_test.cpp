@@ -70,11 +70,12 @@ TEST_F(MainWindowStart, FileActionsAndConversionMenusHoldTheirItemsInOrder) {
 
 TEST_F(MainWindowStart, ConfigurationMenuHoldsSoundAndVerifyThenThePortsAsRadioItems) {
   const MainMenu& m = Form().Menu();
+  emit m.configuration->aboutToShow();  // the system's ports are listed as the menu opens
   EXPECT_EQ(Captions(m.configuration->actions()),
             QStringList({QString::fromUtf8("Звук"), QString::fromUtf8("Проверять запись"),
                          QString::fromUtf8("Сохранять содержимое микросхемы перед записью"), QStringLiteral("ttyS0"),
                          QString::fromUtf8("ttyUSB0 — FT232R USB UART"), QString::fromUtf8("Виртуальный адаптер"),
-                         QStringLiteral("-"), QString::fromUtf8("Найти адаптер"),
+                         QString::fromUtf8("Другой порт..."), QStringLiteral("-"), QString::fromUtf8("Найти адаптер"),
                          QString::fromUtf8("Панель виртуального адаптера...")}));
   EXPECT_EQ(m.configuration->menuAction()->statusTip(), QString::fromUtf8("Выбор порта"));
   EXPECT_TRUE(m.N2->isCheckable());

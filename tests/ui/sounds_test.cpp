@@ -17,5 +17,11 @@ TEST(QtSounds, TheWaveFilesAreFoundNextToTheProgram) {
   }
 }
 
+// Qt Multimedia lives in a module beside the program, loaded on the first sound: it is there, and
+// it loads.
+TEST(QtSounds, TheSoundModuleLoadsFromBesideTheProgram) {
+  EXPECT_NE(QtSoundSink::Player(), nullptr);
+}
+
 }  // namespace
 }  // namespace kesta::ui::testing
