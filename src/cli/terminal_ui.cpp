@@ -168,19 +168,22 @@ void TerminalUi::GaugeStart(int maximum) {
   GaugeProgress(0);
 }
 
+const std::string& TerminalUi::StageLabel() const {
+  return stages_[std::min(passes_ == 0 ? 0 : passes_ - 1, stages_.size() - 1)];
+}
+
 void TerminalUi::GaugeProgress(int position) {
   // One line a tenth of the way, so a log of the run stays short.
   const int tenth = maximum_ > 0 ? position * 10 / maximum_ : 10;
   if (lineOpen_ && tenth == shownTenth_) return;
   shownTenth_ = tenth;
-  const std::string& label = stages_[std::min(passes_ == 0 ? 0 : passes_ - 1, stages_.size() - 1)];
-  err_ << (lineOpen_ ? "\r" : "") << label << ": " << position << " / " << maximum_ << " " << PluralWord(maximum_, kBytesWord) << std::flush;
+  err_ << (lineOpen_ ? "\r" : "") << StageLabel() << ": " << position << " / " << maximum_ << " " << PluralWord(maximum_, kBytesWord) << std::flush;
   lineOpen_ = true;
 }
 
 void TerminalUi::GaugeNote(std::string_view text) {
   if (text.empty()) return;
-  err_ << (lineOpen_ ? "\n" : "") << label_ << ": " << text << "\n" << std::flush;
+  err_ << (lineOpen_ ? "\n" : "") << StageLabel() << ": " << text << "\n" << std::flush;
   lineOpen_ = false;
   shownTenth_ = -1;
 }

@@ -66,6 +66,8 @@ class TerminalUi final : public Ui {
   std::ostream& err_;
   std::istream& in_;
   std::vector<std::string> stages_;
+  // The label of the pass under way.
+  const std::string& StageLabel() const;
   std::size_t passes_ = 0;
   // A line typed on the terminal; none when it ended or the command was interrupted.
   bool ReadAnswer(std::string& line);
