@@ -10,6 +10,7 @@
 #include "capture/find_key.h"
 #include "cli/cli_common.h"
 #include "cli/history_commands.h"
+#include "cli/identify_command.h"
 #include "keydb/encodings.h"
 #include "report/fill_codes.h"
 #include "report/report.h"
@@ -41,6 +42,10 @@ constexpr const char* kUsageText =
     "                                     --backup: сначала сохранить содержимое микросхемы в истории)\n"
     "  copy  --port ПОРТ --chip 24c16|24c32|24c64|ds1996 [--yes] [--label МЕТКА] [--history ФАЙЛ]\n"
     "                                     копировать микросхему на другую (--yes: не спрашивать)\n"
+    "  identify ВХОД.bin [--chip МИКРОСХЕМА] [--json]\n"
+    "  identify --port ПОРТ --chip 24c16|24c64|ds1995|ds1996 [--json]\n"
+    "                                     определить тип домофона по образу или микросхеме:\n"
+    "                                     строка на каждый тип с оценкой и признаками, лучший первым\n"
     "  history list [--label L] [--type T] [--operation OP] [--search ТЕКСТ] [--json]\n"
     "  history show ЗАПИСЬ                история чтений, записей и файлов; ЗАПИСЬ - номер записи\n"
     "  history export ЗАПИСЬ ВЫХОД        или его начало (не меньше 4 цифр)\n"
@@ -55,7 +60,8 @@ constexpr const char* kUsageText =
     "\n"
     "Коды выхода: 0 выполнено, 1 неверный вызов, 2 ошибка файла, 3 нарушена целостность данных,\n"
     "4 ошибка адаптера или порта, 5 прервано пользователем, 6 find-key и history find-key: ключ не найден,\n"
-    "history diff: данные различаются.\n"
+    "history diff: данные различаются, identify: ни один тип не подходит; 7 identify: подходят несколько\n"
+    "типов (0: тип определён или микросхема чистая).\n"
     "История хранится в $XDG_DATA_HOME/kesta-px/history.sqlite, или в файле KESTA_PX_HISTORY,\n"
     "или в файле --history. KESTA_PX_HISTORY=postgresql://ПОЛЬЗОВАТЕЛЬ@СЕРВЕР[:ПОРТ]/БАЗА: общая история\n"
     "на сервере PostgreSQL; записи сначала пишутся в файл этого компьютера и отправляются,\n"
@@ -161,24 +167,15 @@ Summary Summarize(const Document& doc) {
   return s;
 }
 
-std::string JsonString(const std::string& text) {
-  std::string out = "\"";
-  for (char c : text) {
-    if (c == '"' || c == '\\') out += '\\';
-    out += c;
-  }
-  return out + "\"";
-}
-
 int CommandInfo(const std::vector<std::string>& words, std::ostream& out, std::ostream& err) {
   const Arguments args = Parse(words, {kInputOptions, {"--ds1995", "--json"}}, 1);
   const Document doc = OpenInput(FileArg(args.positional[0]), ReadInputOptions(args), err);
   const Summary s = Summarize(doc);
   if (args.Has("--json")) {
-    out << "{\"type\": " << IndexOf(doc.selection.type) << ", \"typeName\": " << JsonString(s.typeName)
-        << ", \"servicePassword\": " << JsonString(s.servicePassword)
-        << ", \"systemPassword\": " << JsonString(s.systemPassword) << ", \"commonCode\": " << JsonString(s.commonCode)
-        << ", \"configFlags\": " << JsonString(s.configFlags) << ", \"keys\": " << s.keys
+    out << "{\"type\": " << IndexOf(doc.selection.type) << ", \"typeName\": " << JsonText(s.typeName)
+        << ", \"servicePassword\": " << JsonText(s.servicePassword)
+        << ", \"systemPassword\": " << JsonText(s.systemPassword) << ", \"commonCode\": " << JsonText(s.commonCode)
+        << ", \"configFlags\": " << JsonText(s.configFlags) << ", \"keys\": " << s.keys
         << ", \"keySlots\": " << s.keySlots << ", \"codes\": " << s.codes << ", \"apartments\": " << s.apartments
         << "}\n";
   } else {
@@ -234,6 +231,7 @@ int RunCli(const std::vector<std::string>& args, std::ostream& out, std::ostream
     if (command == "write") return CommandWrite(rest, err);
     if (command == "copy") return CommandCopy(rest, err);
     if (command == "history") return CommandHistory(rest, out, err);
+    if (command == "identify") return CommandIdentify(rest, out, err);
     Fail(kUsage, "неизвестная команда: " + command);
   } catch (const Failure& failure) {
     err << "kesta-px-cli: " << failure.message << "\n";

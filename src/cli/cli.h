@@ -19,6 +19,8 @@ enum ExitStatus : int {
   kCancelled = 5,
   kKeyNotFound = 6,  // find-key, history find-key: the key is nowhere
   kDiffers = 6,      // history diff: the data differ
+  kNoTypeFits = 6,   // identify: no intercom type fits the image
+  kSeveralTypes = 7,  // identify: several types fit equally
 };
 
 // Runs one command; `args` excludes the program name. Errors go to `err` in the program's own

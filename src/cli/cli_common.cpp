@@ -1,6 +1,7 @@
 #include "cli/cli_common.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <ostream>
 
 namespace kesta::cli {
@@ -103,6 +104,35 @@ Arguments Parse(const std::vector<std::string>& words, const OptionSpec& optionT
     Fail(kUsage,
          "ожидается файлов: " + std::to_string(positional) + ", указано: " + std::to_string(args->positional.size()));
   return *args;
+}
+
+std::string JsonText(const std::string& text) {
+  std::string out = "\"";
+  for (char c : text) {
+    switch (c) {
+      case '"':
+        out += "\\\"";
+        break;
+      case '\\':
+        out += "\\\\";
+        break;
+      case '\n':
+        out += "\\n";
+        break;
+      case '\t':
+        out += "\\t";
+        break;
+      default:
+        if (static_cast<unsigned char>(c) < 0x20) {
+          char escaped[8];
+          std::snprintf(escaped, sizeof escaped, "\\u%04x", c);
+          out += escaped;
+        } else {
+          out += c;
+        }
+    }
+  }
+  return out + "\"";
 }
 
 const std::set<std::string> kInputOptions = {"--type", "--on-integrity-error"};

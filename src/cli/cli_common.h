@@ -51,6 +51,9 @@ void RefuseOutputOntoInput(const std::filesystem::path& input, const std::filesy
 // Parses the command's words; `positional` files are expected.
 Arguments Parse(const std::vector<std::string>& words, const OptionSpec& optionTable, std::size_t positional);
 
+// `text` as a JSON string, quoted and escaped.
+std::string JsonText(const std::string& text);
+
 // The options every command that opens an input file takes.
 extern const std::set<std::string> kInputOptions;
 

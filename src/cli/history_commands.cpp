@@ -59,35 +59,6 @@ auto Guarded(F&& call) {
   }
 }
 
-std::string JsonText(const std::string& text) {
-  std::string out = "\"";
-  for (char c : text) {
-    switch (c) {
-      case '"':
-        out += "\\\"";
-        break;
-      case '\\':
-        out += "\\\\";
-        break;
-      case '\n':
-        out += "\\n";
-        break;
-      case '\t':
-        out += "\\t";
-        break;
-      default:
-        if (static_cast<unsigned char>(c) < 0x20) {
-          char escaped[8];
-          std::snprintf(escaped, sizeof escaped, "\\u%04x", c);
-          out += escaped;
-        } else {
-          out += c;
-        }
-    }
-  }
-  return out + "\"";
-}
-
 std::string ChipText(const Entry& e) { return e.chip ? std::string(ChipName(*e.chip)) : "-"; }
 std::string TypeText(const Entry& e) { return e.type ? std::string(SelectorText(*e.type)) : "-"; }
 

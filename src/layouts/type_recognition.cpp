@@ -103,6 +103,13 @@ LayoutEvidence ExamineImage(Layout layout, std::span<const std::uint8_t> image) 
   return {};
 }
 
+std::size_t LongestImage() {
+  std::size_t longest = 0;
+  for (Layout layout : kAllLayouts)
+    longest = std::max({longest, ChipSize(InfoOf(layout).chip), InfoOf(layout).storedSize});
+  return longest;
+}
+
 std::string CandidateName(Layout layout) {
   std::string name;
   for (IntercomType type : kAllIntercomTypes) {

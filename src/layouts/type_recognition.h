@@ -53,6 +53,9 @@ struct TypeRecognition {
 // image's length).
 TypeRecognition RecogniseImage(std::span<const std::uint8_t> image, std::optional<ChipKind> chip = std::nullopt);
 
+// The longest image any layout reads or stores: a longer file is no chip image of the program's.
+std::size_t LongestImage();
+
 // One layout's examination of an image.
 LayoutEvidence ExamineImage(Layout layout, std::span<const std::uint8_t> image);
 
