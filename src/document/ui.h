@@ -7,9 +7,10 @@
 
 namespace kesta {
 
-enum class Buttons { Ok, OkCancel, YesNo, YesNoCancel };
+// OkCancelIdentify: a chip read's integrity question with "Определить тип" beside OK and Cancel.
+enum class Buttons { Ok, OkCancel, YesNo, YesNoCancel, OkCancelIdentify };
 enum class Icon { None, Error, Information };
-enum class Answer { Ok, Cancel, Yes, No };
+enum class Answer { Ok, Cancel, Yes, No, Identify };
 
 class Ui {
  public:

@@ -53,11 +53,11 @@ class ImageWriter {
 
 // Runs of key slots (three bytes each) and of code words (two digit bytes each), as the layouts
 // without per-record CRCs keep them.
-inline void ReadKeySlots(ImageReader& in, std::span<std::uint32_t> slots) {
-  for (std::uint32_t& slot : slots) slot = in.NextKeySlot();
+inline void ReadKeySlots(ImageReader& in, std::span<std::uint32_t> keySlots) {
+  for (std::uint32_t& slot : keySlots) slot = in.NextKeySlot();
 }
-inline void WriteKeySlots(ImageWriter& out, std::span<const std::uint32_t> slots) {
-  for (std::uint32_t slot : slots) out.PutKeySlot(slot);
+inline void WriteKeySlots(ImageWriter& out, std::span<const std::uint32_t> keySlots) {
+  for (std::uint32_t slot : keySlots) out.PutKeySlot(slot);
 }
 inline void ReadCodeWords(ImageReader& in, std::span<std::uint16_t> words) {
   for (std::uint16_t& word : words) {
