@@ -40,17 +40,20 @@ IdentifyDialog::IdentifyDialog(QWidget* parent, const IdentifiedChip& identified
   list_ = new QTreeWidget(this);
   list_->setObjectName(QStringLiteral("IdentifyCandidates"));
   list_->setRootIsDecorated(false);
-  list_->setWordWrap(true);
+  list_->setAlternatingRowColors(true);
   list_->setUniformRowHeights(false);
   list_->setHeaderLabels({Q("Тип"), Q("Оценка, %"), Q("Нарушений"), Q("Признаки")});
   list_->header()->setStretchLastSection(true);
   const QColor unlikely = palette().color(QPalette::Disabled, QPalette::Text);
   for (const TypeCandidate& candidate : identified.recognition.candidates) {
+    // One finding a line.
+    const QString evidence = Q(candidate.evidenceText).replace(QStringLiteral("; "), QStringLiteral("\n"));
     auto* row = new QTreeWidgetItem(list_, {Q(candidate.name), QString::number(candidate.score),
-                                            QString::number(candidate.noise), Q(candidate.evidenceText)});
-    row->setToolTip(kEvidence, Q(candidate.evidenceText));
-    row->setTextAlignment(kScore, Qt::AlignRight | Qt::AlignVCenter);
-    row->setTextAlignment(kNoise, Qt::AlignRight | Qt::AlignVCenter);
+                                            QString::number(candidate.noise), evidence});
+    row->setTextAlignment(kName, Qt::AlignLeft | Qt::AlignTop);
+    row->setTextAlignment(kEvidence, Qt::AlignLeft | Qt::AlignTop);
+    row->setTextAlignment(kScore, Qt::AlignRight | Qt::AlignTop);
+    row->setTextAlignment(kNoise, Qt::AlignRight | Qt::AlignTop);
     // The candidates the verdict counts stand out; the rest are there to show why not.
     for (int column = 0; column < list_->columnCount(); ++column) {
       if (candidate.possible)
@@ -59,7 +62,7 @@ IdentifyDialog::IdentifyDialog(QWidget* parent, const IdentifiedChip& identified
         row->setForeground(column, unlikely);
     }
   }
-  list_->setColumnWidth(kName, 240);
+  list_->resizeColumnToContents(kName);
   list_->resizeColumnToContents(kScore);
   list_->resizeColumnToContents(kNoise);
   layout->addWidget(list_, 1);
@@ -78,7 +81,7 @@ IdentifyDialog::IdentifyDialog(QWidget* parent, const IdentifiedChip& identified
   if ((verdict == Verdict::OneType || verdict == Verdict::Several) && list_->topLevelItemCount() > 0)
     list_->setCurrentItem(list_->topLevelItem(0));
   load_->setEnabled(Chosen() != nullptr);
-  resize(960, 380);
+  resize(1000, 560);
 }
 
 const TypeCandidate* IdentifyDialog::Chosen() const {
