@@ -47,13 +47,13 @@ struct LayoutEvidence {
 
   // Findings that a sound image of this layout never holds: each one a byte gone wrong at least.
   std::size_t Noise() const {
-    return (headerCrc == false ? 1 : 0) + recordCrcs.Wrong() + words.Noise() + codes.Noise() + digitBytes.Noise() + filler.Wrong() +
-           constants.Wrong() + settings.Wrong();
+    return (headerCrc == false ? 1 : 0) + recordCrcs.Wrong() + words.Noise() + codes.Noise() + keys.Noise() +
+           digitBytes.Noise() + filler.Wrong() + constants.Wrong() + settings.Wrong();
   }
-  // The checks that could have failed (any three bytes make a key).
+  // The checks that could have failed.
   std::size_t Checks() const {
-    return (headerCrc ? 1 : 0) + recordCrcs.count + words.places + codes.places + digitBytes.places + filler.count +
-           constants.count + settings.count;
+    return (headerCrc ? 1 : 0) + recordCrcs.count + words.places + codes.places + keys.places + digitBytes.places +
+           filler.count + constants.count + settings.count;
   }
   // Places that hold a value: keys and codes.
   std::size_t Filled() const { return keys.set + codes.set; }
@@ -78,11 +78,14 @@ inline void CountDigitByte(PlaceCount& count, std::uint8_t b) {
     ++count.set;
 }
 
+// A key place holds a key or the free mark FF FF FF. A place with two bytes 0xFF and one other is
+// what a changed byte of a free place looks like; a key reads so once in tens of thousands.
 inline void CountKey(PlaceCount& count, KeyBytes key) {
   ++count.places;
-  if (key == KeyBytes{})
+  const int ffBytes = (key.b0 == 0xFF) + (key.b1 == 0xFF) + (key.b2 == 0xFF);
+  if (ffBytes == 3)
     ++count.free;
-  else
+  else if (ffBytes < 2)
     ++count.set;
 }
 

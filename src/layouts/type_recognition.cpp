@@ -8,15 +8,29 @@ namespace {
 constexpr Layout kAllLayouts[] = {Layout::Type01, Layout::Type2, Layout::Type3,      Layout::Type4,
                                   Layout::Type5,  Layout::Type5Ds1995, Layout::Type6};
 
-// A damaged image of the right type still breaks a few checks: one, and one more per hundred.
+// A damaged image of the right type still breaks a few checks: one, one more per hundred checks
+// besides the key places, and one more per 500 key places (about one key in 20,000 has two bytes
+// 0xFF; a changed byte of a key that is set goes unseen).
 std::size_t Tolerance(const LayoutEvidence& evidence) {
-  return 1 + evidence.Checks() / 100;
+  return 1 + (evidence.Checks() - evidence.keys.places) / 100 + evidence.keys.places / 500;
 }
 
 // Another candidate counts beside the best unless it breaks more than twice as many checks: a
 // sound image against any broken check, one broken check against three.
 bool Rivals(std::size_t noise, std::size_t bestNoise) {
   return noise <= 2 * bestNoise;
+}
+
+// Past any number of broken checks.
+constexpr std::size_t kTooLong = std::size_t{1} << 30;
+
+// The findings against a candidate: its broken checks, and a length that is not its own as one more
+// (an image cut short). No chip of the layout gives an image longer than its own.
+std::size_t Findings(const TypeCandidate& candidate, std::size_t imageSize) {
+  if (candidate.sizeFits) return candidate.noise;
+  const LayoutInfo& info = InfoOf(candidate.layout);
+  const bool tooLong = imageSize > std::max(ChipSize(info.chip), info.storedSize);
+  return candidate.noise + (tooLong ? kTooLong : 1);
 }
 
 bool SizeFits(const LayoutInfo& info, std::size_t size) {
@@ -55,6 +69,8 @@ std::string EvidenceText(const TypeCandidate& candidate, std::size_t imageSize) 
     parts.push_back(OfText(e.codes.places - e.codes.Noise(), e.codes.places) + " кодов квартир допустимы, " +
                     Counted(e.codes.set, "задан", "задано", "задано"));
   if (e.keys.places) parts.push_back(Counted(e.keys.set, "ключ", "ключа", "ключей"));
+  if (e.keys.Noise())
+    parts.push_back("мест ключей с двумя байтами FF: " + std::to_string(e.keys.Noise()));
   if (e.digitBytes.places)
     parts.push_back("служебная область: " + OfText(e.digitBytes.places - e.digitBytes.Noise(), e.digitBytes.places) +
                     " байт допустимы");
@@ -183,9 +199,8 @@ TypeRecognition RecogniseImage(std::span<const std::uint8_t> image, std::optiona
     result.candidates.push_back(std::move(candidate));
   }
   std::stable_sort(result.candidates.begin(), result.candidates.end(),
-                   [](const TypeCandidate& a, const TypeCandidate& b) {
-                     if (a.sizeFits != b.sizeFits) return a.sizeFits;
-                     if (a.noise != b.noise) return a.noise < b.noise;
+                   [size = image.size()](const TypeCandidate& a, const TypeCandidate& b) {
+                     if (Findings(a, size) != Findings(b, size)) return Findings(a, size) < Findings(b, size);
                      return a.score > b.score;
                    });
   for (TypeCandidate& candidate : result.candidates) candidate.evidenceText = EvidenceText(candidate, image.size());
@@ -198,9 +213,10 @@ TypeRecognition RecogniseImage(std::span<const std::uint8_t> image, std::optiona
   if (result.candidates.empty() || !result.candidates.front().sizeFits) return result;
   const TypeCandidate& best = result.candidates.front();
   if (best.noise > Tolerance(best.evidence)) return result;
+  // A layout the image is too short or too long for still rivals: the image may be cut short.
   std::size_t possible = 0;
   for (TypeCandidate& candidate : result.candidates) {
-    candidate.possible = candidate.sizeFits && Rivals(candidate.noise, best.noise);
+    candidate.possible = Rivals(Findings(candidate, image.size()), Findings(best, image.size()));
     possible += candidate.possible;
   }
   result.verdict = possible == 1 ? Verdict::OneType : Verdict::Several;

@@ -180,6 +180,12 @@ Sample RandomSample(Layout layout, std::mt19937& rng) {
   return {StoredImage(layout, db, Uniform(rng, 0, 1) == 0), filled};
 }
 
+bool IsSomeLayoutsLength(std::size_t length) {
+  for (Layout layout : kLayouts)
+    if (length == ChipSize(InfoOf(layout).chip) || length == InfoOf(layout).storedSize) return true;
+  return false;
+}
+
 // What a recognition said, as a column of the confusion table.
 std::string Outcome(const TypeRecognition& r) {
   switch (r.verdict) {
@@ -353,14 +359,21 @@ TEST(TypeRecognition, AccuracyTable) {
           broken[at] ^= static_cast<std::uint8_t>(Uniform(rng, 1, 255));
         }
       }
-      if (kind != 0) broken.resize(static_cast<std::size_t>(Uniform(rng, 1, static_cast<int>(broken.size()) - 1)));
+      if (kind != 0) {
+        std::size_t length = static_cast<std::size_t>(Uniform(rng, 1, static_cast<int>(broken.size()) - 1));
+        // Cut to another layout's own length an image can be byte for byte a sound one of that
+        // layout (a FIM-86 image's first 2048 bytes are a FIM-72 image): such a cut is no damage.
+        if (IsSomeLayoutsLength(length)) --length;
+        broken.resize(length);
+      }
       if (broken != sample.image) {
         const TypeRecognition r = RecogniseImage(broken, Uniform(rng, 0, 1) ? std::optional<ChipKind>(own) : std::nullopt);
         const bool single = r.verdict == Verdict::OneType;
         const bool rightType = single && r.Possible().front()->layout == layout;
         if (single && !rightType) {
           ++wrongSingleForDamaged;
-          ADD_FAILURE() << "damaged " << RowName(layout) << " named " << r.VerdictText();
+          ADD_FAILURE() << "damaged " << RowName(layout) << " (" << broken.size() << " bytes) named "
+                        << r.VerdictText() << "; " << r.candidates.front().evidenceText;
         }
         damaged.Add(RowName(layout), Outcome(r), rightType);
       }
