@@ -65,17 +65,10 @@ KeyRecord ReadKeyRecord(ImageReader& in) {
   return record;
 }
 
-struct Header {
-  std::uint16_t service = kEmptyCode;
-  std::uint16_t system = kEmptyCode;
-  std::uint16_t common = kEmptyCode;
-  std::uint8_t flags = 0xFF;
-  std::uint8_t crc = 0;
-  std::uint8_t stored = 0xFF;
-};
-// Unlike the 24Cxx headers, the switches come before both bytes of the common code.
-Header ReadHeader(ImageReader& in) {
-  Header h;
+// The same fields as the 24Cxx password header, but the switches come before both bytes of the
+// common code.
+PasswordHeader ReadHeader(ImageReader& in) {
+  PasswordHeader h;
   h.service = ReadHeaderWord(in, h.crc);
   h.system = ReadHeaderWord(in, h.crc);
   h.flags = in.Next();
@@ -95,7 +88,7 @@ LoadResult LoadS20(KeyDatabase& db, std::span<const std::uint8_t> image, const I
   }
   in.Skip(kGap);
 
-  const Header header = ReadHeader(in);
+  const PasswordHeader header = ReadHeader(in);
   work.ServicePassword = header.service;
   work.SystemPassword = header.system;
   work.ConfigFlags = header.flags;
@@ -143,7 +136,7 @@ LayoutEvidence ExamineS20(std::span<const std::uint8_t> image, Form form) {
   ExamineGap(at, form);
   const bool headerInside = at.Holds(8);
   const std::size_t h = at.Position();
-  const Header header = ReadHeader(at.Reader());
+  const PasswordHeader header = ReadHeader(at.Reader());
   if (headerInside) {
     evidence.headerCrc = header.crc == header.stored;
     CountCodeWord(evidence.words, image[h], image[h + 1]);
