@@ -50,7 +50,7 @@ MainMenu BuildMainMenu(QMenuBar& bar) {
   m.file->addSeparator();
   m.AClose = Item(m.file, "AClose", "&Выход");
 
-  m.edit = Submenu(&bar, "MEdit", "Пр&авка");
+  m.edit = Submenu(&bar, "MEdit", "&Правка");
   m.AUndo = Item(m.edit, "AUndo", "&Отменить");
   m.AUndo->setShortcut(QKeySequence::Undo);
   m.ARedo = Item(m.edit, "ARedo", "&Повторить");
@@ -81,7 +81,7 @@ MainMenu BuildMainMenu(QMenuBar& bar) {
   m.N24C641 = Item(m.copy, "N24C641", "24C64");
   m.N5 = Item(m.actions, "N5", "Заполнить &инд.коды");
 
-  m.conversions = Submenu(&bar, "Conversions", "&Преобразование");
+  m.conversions = Submenu(&bar, "Conversions", "П&реобразование");
   for (std::size_t i = 0; i < kConversions.size(); ++i) {
     const ConversionInfo& info = kConversions[i];
     m.convert[i] = m.conversions->addAction(Q(info.caption));

@@ -21,7 +21,7 @@ using MainWindowStart = FormTest;
 
 TEST_F(MainWindowStart, ShowsTheDesignCaptionStartsAt792By554AndMayGrow) {
   TForm1& form = Form();
-  EXPECT_EQ(form.windowTitle(), QString::fromUtf8("Программа  \"KESTA_PX\""));
+  EXPECT_EQ(form.windowTitle(), QString::fromUtf8("Программа \"KESTA_PX\""));
   EXPECT_EQ(form.width(), 792);
   EXPECT_EQ(form.height() - form.menuBar()->sizeHint().height(), 554);
   EXPECT_FALSE(form.RestoredGeometry()) << "nothing stored: the first size";
