@@ -39,3 +39,13 @@ trap '"$wineserver" -k 2>/dev/null || true; rm -rf "$WINEPREFIX"' EXIT
 echo "=== mingw tests under Wine"
 ctest --preset mingw -j "$jobs"
 bash tests/windows/tool_under_wine.sh build/mingw/bin build/test/bin
+
+# The Windows installer (CPack's NSIS) of what the MinGW build installs, tried in the same prefix.
+if command -v makensis >/dev/null && command -v cmark >/dev/null; then
+  echo "=== Windows installer"
+  rm -rf build/mingw/packages
+  cpack --preset windows
+  bash tests/windows/installer_under_wine.sh build/mingw/packages/kesta-px-*-win64.exe
+else
+  echo "=== Windows installer SKIPPED: makensis or cmark is not installed (the nsis and cmark packages)"
+fi

@@ -12,6 +12,7 @@
 #include "cli/history_commands.h"
 #include "cli/identify_command.h"
 #include "keydb/encodings.h"
+#include "kesta_version.h"
 #include "report/fill_codes.h"
 #include "report/report.h"
 
@@ -52,6 +53,7 @@ constexpr const char* kUsageText =
     "  history diff ЗАПИСЬ [ЗАПИСЬ2 | ФАЙЛ]\n"
     "  history label ЗАПИСЬ МЕТКА\n"
     "  history find-key КЛЮЧ              где ключ есть в последних данных каждого объекта\n"
+    "  --version                          версия программы\n"
     "\n"
     "Формат файла определяется расширением: .kst - файл данных, .bin - образ микросхемы\n"
     "типа, заданного --type (тип S20: образ DS1996, или DS1995 с --ds1995).\n"
@@ -217,6 +219,10 @@ int RunCli(const std::vector<std::string>& args, std::ostream& out, std::ostream
   try {
     if (command == "--help" || command == "-h" || command == "help") {
       out << kUsageText;
+      return kDone;
+    }
+    if (command == "--version" || command == "-V") {
+      out << "kesta-px-cli " << KESTA_VERSION << "\n";
       return kDone;
     }
     if (command == "new") return CommandNew(rest);

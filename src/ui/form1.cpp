@@ -28,6 +28,7 @@
 #include "platform/port_settings.h"
 #include "platform/serial_ports.h"
 #include "ui/about_box.h"
+#include "ui/guide.h"
 #include "ui/app_icons.h"
 #include "ui/find_key_dialog.h"
 #include "ui/history_binding.h"
@@ -251,6 +252,7 @@ void TForm1::ConnectCommands() {
           [this](bool down) { Run([this, down] { readers_->ToolButton6Click(ui_, down); }); });
   connect(&readers_->Timer1(), &QTimer::timeout, this, &TForm1::Timer1Timer);
   connect(m.N6, &QAction::triggered, this, &TForm1::ShowAboutBox);
+  connect(m.AGuide, &QAction::triggered, this, [this] { options_.hooks.openUrl(GuideUrl()); });
   connect(panelItem_, &QAction::triggered, this, [this] { ShowAdapterPanel(); });
   connect(tools_.CBox2, &QComboBox::activated, this,
           [this](int index) { Run([this, index] { core_.CBox2Change(index); }); });

@@ -97,9 +97,9 @@ MainMenu BuildMainMenu(QMenuBar& bar) {
   m.BackupBeforeWrite = Item(m.configuration, "BackupBeforeWrite", "Сохранять содержимое микросхемы перед записью");
   m.BackupBeforeWrite->setCheckable(true);
 
-  m.N6 = bar.addAction(Q("&О программе"));
-  m.N6->setObjectName(QStringLiteral("N6"));
-  m.N6->setShortcut(QKeySequence(Qt::Key_F1));
+  m.help = Submenu(&bar, "MHelp", "&Справка");
+  m.AGuide = Item(m.help, "AGuide", "&Руководство", QKeySequence(Qt::Key_F1));
+  m.N6 = Item(m.help, "N6", "&О программе");
   bar.addAction(m.AClose);
   return m;
 }

@@ -46,7 +46,7 @@ TEST_F(MainWindowStart, MenuBarHoldsItsMenusInOrder) {
   EXPECT_EQ(
       Captions(Form().menuBar()->actions()),
       QStringList({QString::fromUtf8("Файл"), QString::fromUtf8("Правка"), QString::fromUtf8("Действия"), QString::fromUtf8("Преобразование"),
-                   QString::fromUtf8("Конфигурация"), QString::fromUtf8("О программе"), QString::fromUtf8("Выход")}));
+                   QString::fromUtf8("Конфигурация"), QString::fromUtf8("Справка"), QString::fromUtf8("Выход")}));
 }
 
 TEST_F(MainWindowStart, FileActionsAndConversionMenusHoldTheirItemsInOrder) {
