@@ -422,7 +422,8 @@ void MainWindowCore::ReadChipCommand(ChipKind chip, const ChipContextFactory& fa
   const bool dataShown = doc.form.pagesVisible;
   ViewState before = CaptureView(doc);
   history::ErrorTap tap(ui_);
-  ChipContext context = MakeChipContext(factory, tap);
+  IdentifyOffer offer(tap);
+  ChipContext context = MakeChipContext(factory, offer);
   TransferLog log;
   context.log = &log;
   const ChipOutcome outcome = WhileBusy([&] { return ReadChip(context, chip, doc); });
@@ -464,6 +465,7 @@ void MainWindowCore::ReadChipCommand(ChipKind chip, const ChipContextFactory& fa
       break;
     case ChipResult::Rejected:
       ApplyRejectedLoad(menu);
+      if (offer.identifyChosen && !log.runs.empty()) identifyRequest = Identify(chip, log.runs.front().bytes);
       break;
     case ChipResult::PortFailed:
       closeRequested = true;

@@ -9,6 +9,7 @@
 #include <string>
 #include <utility>
 
+#include "app/chip_identification.h"
 #include "app/undo_history.h"
 #include "capture/find_key.h"
 #include "document/data_files.h"
@@ -79,6 +80,16 @@ class MainWindowCore {
   void ReadChipCommand(ChipKind chip, const ChipContextFactory& context);
   void WriteChipCommand(ChipKind chip, const ChipContextFactory& context);
   void CopyChipCommand(ChipKind chip, const ChipContextFactory& context);
+
+  // "Определить тип микросхемы" (chip_identification.cpp): reads the whole chip and recognises its
+  // type; nothing when the read failed (its messages have been shown). Nothing is loaded.
+  std::optional<IdentifiedChip> IdentifyChipCommand(ChipKind chip, const ChipContextFactory& context);
+  // Loads an identified image as `candidate`'s type, after the save prompt, as a read of that type
+  // loads it (the integrity question included). False when nothing was loaded.
+  bool LoadIdentified(const IdentifiedChip& identified, const TypeCandidate& candidate);
+  // A chip read whose integrity question was answered "Определить тип": its image recognised, for
+  // the window to offer the candidates. The read itself was refused.
+  std::optional<IdentifiedChip> identifyRequest;
 
   // A file of the recent list under "Файл": opened as Open opens it, without the dialog. False
   // when the file is gone; it then leaves the list.

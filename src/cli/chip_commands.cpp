@@ -212,4 +212,15 @@ int CommandCopy(const std::vector<std::string>& words, std::ostream& err) {
   return StatusOf(result, ui, port);
 }
 
+std::vector<std::uint8_t> ReadWholeChip(const std::string& port, ChipKind chip, std::ostream& err) {
+  TempFolder images;
+  TerminalUi ui(err, std::cin, "Чтение " + std::string(ChipName(chip)));
+  Adapter adapter;
+  const TerminalUi::InterruptScope interrupts(adapter.exchange.CancelHandle());
+  ChipContext context = ContextOf(adapter, ui, port, images);
+  ChipImageRead read = ReadChipImage(context, chip);
+  StatusOf(read.result, ui, port);
+  return std::move(read.image);
+}
+
 }  // namespace kesta::cli

@@ -10,6 +10,7 @@
 #include "capture/find_key.h"
 #include "cli/cli_common.h"
 #include "cli/history_commands.h"
+#include "cli/identify_command.h"
 #include "keydb/encodings.h"
 #include "kesta_version.h"
 #include "report/fill_codes.h"
@@ -49,6 +50,11 @@ constexpr VerbUsage kVerbs[] = {
     {"copy",
      "  copy  --port ПОРТ --chip 24c16|24c32|24c64|ds1996 [--yes] [--label МЕТКА] [--history ФАЙЛ]\n"
      "                                     копировать микросхему на другую (--yes: не спрашивать)\n"},
+    {"identify",
+     "  identify ВХОД.bin [--chip МИКРОСХЕМА] [--json]\n"
+     "  identify --port ПОРТ --chip 24c16|24c64|ds1995|ds1996 [--json]\n"
+     "                                     определить тип домофона по образу или микросхеме:\n"
+     "                                     строка на каждый тип с оценкой и признаками, лучший первым\n"},
     {"history",
      "  history list [--label L] [--type T] [--operation OP] [--search ТЕКСТ] [--json]\n"
      "  history show ЗАПИСЬ                история чтений, записей и файлов; ЗАПИСЬ - номер записи\n"
@@ -69,8 +75,9 @@ constexpr std::string_view kUsageNotes =
     "\n"
     "Коды выхода: 0 выполнено, 1 неверный вызов, 2 ошибка файла, 3 нарушена целостность данных,\n"
     "4 ошибка адаптера или порта, 5 прервано пользователем, 6 ничего не найдено (find-key и\n"
-    "history find-key: ключ не найден; history show, export, diff, label: такой записи нет)\n"
-    "или history diff: данные различаются.\n"
+    "history find-key: ключ не найден; history show, export, diff, label: такой записи нет;\n"
+    "identify: ни один тип не подходит) или history diff: данные различаются; 7 identify: подходят\n"
+    "несколько типов (0: тип определён или микросхема чистая).\n"
     "История хранится в $XDG_DATA_HOME/kesta-px/history.sqlite, или в файле KESTA_PX_HISTORY,\n"
     "или в файле --history. KESTA_PX_HISTORY=postgresql://ПОЛЬЗОВАТЕЛЬ@СЕРВЕР[:ПОРТ]/БАЗА: общая история\n"
     "на сервере PostgreSQL; записи сначала пишутся в файл этого компьютера и отправляются,\n"
@@ -197,24 +204,15 @@ Summary Summarize(const Document& doc) {
   return s;
 }
 
-std::string JsonString(const std::string& text) {
-  std::string out = "\"";
-  for (char c : text) {
-    if (c == '"' || c == '\\') out += '\\';
-    out += c;
-  }
-  return out + "\"";
-}
-
 int CommandInfo(const std::vector<std::string>& words, std::ostream& out, std::ostream& err) {
   const Arguments args = Parse(words, {kInputOptions, {"--ds1995", "--json"}}, 1);
   const Document doc = OpenInput(FileArg(args.positional[0]), ReadInputOptions(args), err);
   const Summary s = Summarize(doc);
   if (args.Has("--json")) {
-    out << "{\"type\": " << IndexOf(doc.selection.type) << ", \"typeName\": " << JsonString(s.typeName)
-        << ", \"servicePassword\": " << JsonString(s.servicePassword)
-        << ", \"systemPassword\": " << JsonString(s.systemPassword) << ", \"commonCode\": " << JsonString(s.commonCode)
-        << ", \"configFlags\": " << JsonString(s.configFlags) << ", \"keys\": " << s.keys
+    out << "{\"type\": " << IndexOf(doc.selection.type) << ", \"typeName\": " << JsonText(s.typeName)
+        << ", \"servicePassword\": " << JsonText(s.servicePassword)
+        << ", \"systemPassword\": " << JsonText(s.systemPassword) << ", \"commonCode\": " << JsonText(s.commonCode)
+        << ", \"configFlags\": " << JsonText(s.configFlags) << ", \"keys\": " << s.keys
         << ", \"keySlots\": " << s.keySlots << ", \"codes\": " << s.codes << ", \"apartments\": " << s.apartments
         << "}\n";
   } else {
@@ -280,6 +278,7 @@ int RunCli(const std::vector<std::string>& args, std::ostream& out, std::ostream
     if (command == "write") return CommandWrite(rest, err);
     if (command == "copy") return CommandCopy(rest, err);
     if (command == "history") return CommandHistory(rest, out, err);
+    if (command == "identify") return CommandIdentify(rest, out, err);
     Fail(kUsage, "неизвестная команда: " + command);
   } catch (const Failure& failure) {
     if (!failure.message.empty()) err << "kesta-px-cli: " << failure.message << "\n";

@@ -20,6 +20,8 @@ enum ExitStatus : int {
   kKeyNotFound = 6,  // find-key, history find-key: the key is nowhere
   kDiffers = 6,      // history diff: the data differ
   kNothingFound = 6, // history show, export, diff, label: no entry with that id
+  kNoTypeFits = 6,   // identify: no intercom type fits the image
+  kSeveralTypes = 7,  // identify: several types fit equally
 };
 
 // Runs one command; `args` excludes the program name. Errors go to `err` in the program's own

@@ -1,6 +1,7 @@
 #include "cli/cli_common.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <string_view>
 #include <utility>
 #include <ostream>
@@ -127,6 +128,89 @@ Arguments Parse(const std::vector<std::string>& words, const OptionSpec& optionT
     Fail(kUsage,
          "ожидается файлов: " + std::to_string(positional) + ", указано: " + std::to_string(args->positional.size()));
   return *args;
+}
+
+// The length of the valid UTF-8 sequence at `at`, or 0 when the bytes there are not one.
+static std::size_t Utf8Length(const std::string& text, std::size_t at) {
+  const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
+  const unsigned char first = byte(at);
+  if (first < 0x80) return 1;
+  std::size_t length = 0;
+  std::uint32_t code = 0, least = 0;
+  if ((first & 0xE0) == 0xC0) length = 2, code = first & 0x1F, least = 0x80;
+  else if ((first & 0xF0) == 0xE0) length = 3, code = first & 0x0F, least = 0x800;
+  else if ((first & 0xF8) == 0xF0) length = 4, code = first & 0x07, least = 0x10000;
+  else return 0;
+  if (at + length > text.size()) return 0;
+  for (std::size_t i = 1; i < length; ++i) {
+    if ((byte(at + i) & 0xC0) != 0x80) return 0;
+    code = (code << 6) | (byte(at + i) & 0x3F);
+  }
+  if (code < least || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) return 0;
+  return length;
+}
+
+// `text` as valid UTF-8: every byte that is not part of a character becomes U+FFFD.
+std::string ValidUtf8(const std::string& text) {
+  std::string out;
+  for (std::size_t at = 0; at < text.size();) {
+    const std::size_t length = Utf8Length(text, at);
+    if (length == 0) {
+      out += "\xEF\xBF\xBD";
+      ++at;
+    } else {
+      out.append(text, at, length);
+      at += length;
+    }
+  }
+  return out;
+}
+
+// A label or path for the terminal: control characters (escape sequences among them) shown as
+// \xNN, never sent to it.
+std::string Shown(const std::string& text) {
+  std::string out;
+  for (const char c : ValidUtf8(text)) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte < 0x20 || byte == 0x7F) {
+      char escaped[8];
+      std::snprintf(escaped, sizeof escaped, "\\x%02X", byte);
+      out += escaped;
+    } else {
+      out += c;
+    }
+  }
+  return out;
+}
+
+std::string JsonText(const std::string& raw) {
+  const std::string text = ValidUtf8(raw);
+  std::string out = "\"";
+  for (char c : text) {
+    switch (c) {
+      case '"':
+        out += "\\\"";
+        break;
+      case '\\':
+        out += "\\\\";
+        break;
+      case '\n':
+        out += "\\n";
+        break;
+      case '\t':
+        out += "\\t";
+        break;
+      default:
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) {
+          char escaped[8];
+          std::snprintf(escaped, sizeof escaped, "\\u%04x", static_cast<unsigned>(static_cast<unsigned char>(c)));
+          out += escaped;
+        } else {
+          out += c;
+        }
+    }
+  }
+  return out + "\"";
 }
 
 const std::set<std::string> kInputOptions = {"--type", "--on-integrity-error"};

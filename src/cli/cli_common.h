@@ -52,6 +52,16 @@ void RefuseOutputOntoInput(const std::filesystem::path& input, const std::filesy
 // Parses the command's words; `positional` files are expected.
 Arguments Parse(const std::vector<std::string>& words, const OptionSpec& optionTable, std::size_t positional);
 
+// `text` as a JSON string, quoted and escaped, always valid UTF-8.
+std::string JsonText(const std::string& text);
+
+// `text` as valid UTF-8: every byte that is not part of a character becomes U+FFFD.
+std::string ValidUtf8(const std::string& text);
+
+// A label or path for the terminal: control characters (escape sequences among them) shown as
+// \xNN, never sent to it.
+std::string Shown(const std::string& text);
+
 // The options every command that opens an input file takes.
 extern const std::set<std::string> kInputOptions;
 

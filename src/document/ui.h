@@ -9,9 +9,10 @@ namespace kesta {
 
 class CancelToken;
 
-enum class Buttons { Ok, OkCancel, YesNo, YesNoCancel };
+// OkCancelIdentify: a chip read's integrity question with "Определить тип" beside OK and Cancel.
+enum class Buttons { Ok, OkCancel, YesNo, YesNoCancel, OkCancelIdentify };
 enum class Icon { None, Error, Information };
-enum class Answer { Ok, Cancel, Yes, No };
+enum class Answer { Ok, Cancel, Yes, No, Identify };
 
 class Ui {
  public:

@@ -42,6 +42,11 @@ DigitByte DecodeDigitByte(std::uint8_t b);
 // A nibble 0 is written as 0xA; 0xFF stays 0xFF.
 std::uint8_t EncodeDigitByte(std::uint8_t v);
 
+// Two decimal digits as nibbles 0..9, without the chip form's 0xA for the digit 0.
+constexpr bool IsPlainBcd(std::uint8_t b) {
+  return (b >> 4) <= 9 && (b & 0x0F) <= 9;
+}
+
 // A two-byte digit field read from an image (low byte first).
 struct LoadedCodeWord {
   std::uint16_t word = kEmptyCode;

@@ -53,11 +53,11 @@ class ImageWriter {
 
 // Runs of key slots (three bytes each) and of code words (two digit bytes each), as the layouts
 // without per-record CRCs keep them.
-inline void ReadKeySlots(ImageReader& in, std::span<std::uint32_t> slots) {
-  for (std::uint32_t& slot : slots) slot = in.NextKeySlot();
+inline void ReadKeySlots(ImageReader& in, std::span<std::uint32_t> keySlots) {
+  for (std::uint32_t& slot : keySlots) slot = in.NextKeySlot();
 }
-inline void WriteKeySlots(ImageWriter& out, std::span<const std::uint32_t> slots) {
-  for (std::uint32_t slot : slots) out.PutKeySlot(slot);
+inline void WriteKeySlots(ImageWriter& out, std::span<const std::uint32_t> keySlots) {
+  for (std::uint32_t slot : keySlots) out.PutKeySlot(slot);
 }
 inline void ReadCodeWords(ImageReader& in, std::span<std::uint16_t> words) {
   for (std::uint16_t& word : words) {
@@ -77,6 +77,36 @@ inline std::uint16_t ReadHeaderWord(ImageReader& in, std::uint8_t& crc) {
   const LoadedCodeWord word = LoadCodeWord(first, in.Next());
   for (std::uint8_t b : word.crcBytes) crc = Crc8Update(crc, b);
   return word.word;
+}
+
+// The header of the 24Cxx layouts with passwords (types 0, 1 and 6): service password, system
+// password, the common code's low byte, the switches, its high byte, the CRC. Its fields and the
+// CRC as the load computes it, beside the stored one.
+struct PasswordHeader {
+  std::uint16_t service = kEmptyCode;
+  std::uint16_t system = kEmptyCode;
+  std::uint16_t common = kEmptyCode;
+  std::uint8_t flags = 0xFF;
+  std::uint8_t crc = 0;
+  std::uint8_t stored = 0xFF;
+};
+// How the common code's bytes count in the CRC: by the code-word rule, or always as stored.
+enum class CommonCodeCrc { CodeWordRule, AsStored };
+
+inline PasswordHeader ReadPasswordHeader(ImageReader& in, CommonCodeCrc rule) {
+  PasswordHeader h;
+  h.service = ReadHeaderWord(in, h.crc);
+  h.system = ReadHeaderWord(in, h.crc);
+  const std::uint8_t commonLow = in.Next();
+  h.flags = in.Next();
+  const std::uint8_t commonHigh = in.Next();
+  const LoadedCodeWord common = LoadCodeWord(commonLow, commonHigh);
+  h.common = common.word;
+  const bool asStored = rule == CommonCodeCrc::AsStored;
+  for (std::uint8_t b : {asStored ? commonLow : common.crcBytes[0], h.flags, asStored ? commonHigh : common.crcBytes[1]})
+    h.crc = Crc8Update(h.crc, b);
+  h.stored = in.Next();
+  return h;
 }
 
 // The seven header bytes of the 24Cxx layouts: the first field's two bytes, the system password,

@@ -23,27 +23,30 @@ constexpr Region kBody[] = {KeysAt(0, kKeys), Filler(40), CodesAt(0, kApartments
 LoadResult LoadType01Image(KeyDatabase& db, std::span<const std::uint8_t> image, const IntegrityQuestion& ask) {
   KeyDatabase work = db;
   ImageReader in(image);
-  std::uint8_t crc = 0;
-  work.ServicePassword = ReadHeaderWord(in, crc);
-  work.SystemPassword = ReadHeaderWord(in, crc);
   // The common code's two bytes stand around the switch byte.
-  const std::uint8_t commonLow = in.Next();
-  work.ConfigFlags = in.Next();
-  const LoadedCodeWord common = LoadCodeWord(commonLow, in.Next());
-  work.CommonCode = common.word;
-  crc = Crc8Update(crc, common.crcBytes[0]);
-  crc = Crc8Update(crc, work.ConfigFlags);
-  crc = Crc8Update(crc, common.crcBytes[1]);
-  work.HeaderCrc = crc;
-  const std::uint8_t stored = in.Next();
+  const PasswordHeader header = ReadPasswordHeader(in, CommonCodeCrc::CodeWordRule);
+  work.ServicePassword = header.service;
+  work.SystemPassword = header.system;
+  work.CommonCode = header.common;
+  work.ConfigFlags = header.flags;
+  work.HeaderCrc = header.crc;
 
-  if (crc != stored && !ask()) return LoadResult::Rejected;
+  if (header.crc != header.stored && !ask()) return LoadResult::Rejected;
 
   ReadRegions(in, work, kBody);
   std::fill(work.KeyTable.begin() + kKeys, work.KeyTable.begin() + 1800, kEmptySlot);
   std::fill(work.CodeTable.begin() + kApartments, work.CodeTable.end(), kEmptyCode);
   db = work;
   return LoadResult::Accepted;
+}
+
+LayoutEvidence ExamineType01Image(std::span<const std::uint8_t> image) {
+  LayoutEvidence evidence;
+  ExaminePasswordHeader(image, CommonCodeCrc::CodeWordRule, evidence);
+  EvidenceReader in(image, evidence);
+  in.Skip(8);
+  ExamineRegions(in, kBody);
+  return evidence;
 }
 
 Image StoreType01Image(KeyDatabase& db) {

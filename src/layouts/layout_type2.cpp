@@ -8,6 +8,7 @@
 #include "keydb/crc8.h"
 #include "keydb/encodings.h"
 #include "layouts/image_io.h"
+#include "layouts/layout_evidence.h"
 #include "layouts/layouts.h"
 #include "layouts/page_fill.h"
 
@@ -47,6 +48,27 @@ LoadResult LoadType2Image(KeyDatabase& db, std::span<const std::uint8_t> image, 
   std::fill(work.KeyTable.begin() + kKeys, work.KeyTable.end(), kEmptySlot);
   db = work;
   return LoadResult::Accepted;
+}
+
+LayoutEvidence ExamineType2Image(std::span<const std::uint8_t> image) {
+  LayoutEvidence evidence;
+  EvidenceReader in(image, evidence);
+  if (in.Holds(8)) {
+    const LoadedCodeWord password = LoadCodeWord(image[0], image[1]);
+    const KeyBytes master{image[2], image[3], image[4]};
+    evidence.headerCrc = HeaderCrcOf(password.crcBytes, master, image[5], image[6]) == image[7];
+    CountCodeWord(evidence.words, image[0], image[1]);
+  }
+  in.Skip(2);
+  in.Keys(1);
+  in.Constant(0x01);
+  in.Constant(0x00);
+  in.Skip(1);
+  in.Keys(kKeys);
+  in.Keys(7);
+  // The stored image ends with three bytes 0xFF; a chip written from it has 0xFF up to its end.
+  in.Filler(3 + 6);
+  return evidence;
 }
 
 Image StoreType2Image(KeyDatabase& db) {

@@ -6,6 +6,7 @@
 
 #include "keydb/encodings.h"
 #include "layouts/image_io.h"
+#include "layouts/layout_evidence.h"
 #include "layouts/layouts.h"
 #include "layouts/page_fill.h"
 
@@ -27,6 +28,25 @@ LoadResult LoadType3Image(KeyDatabase& db, std::span<const std::uint8_t> image, 
   in.Skip(1);
   ReadKeySlots(in, std::span(db.KeyTable).first(kKeys));
   return LoadResult::Accepted;
+}
+
+LayoutEvidence ExamineType3Image(std::span<const std::uint8_t> image) {
+  LayoutEvidence evidence;
+  EvidenceReader in(image, evidence);
+  in.Keys(1);
+  in.Filler(1);
+  // The concierge apartment is typed as two digits; a blank chip's 0xFF travels on unchanged.
+  const bool conciergeInside = in.Holds(1);
+  const std::uint8_t concierge = in.Next();
+  if (conciergeInside) evidence.settings.Add(concierge == 0xFF || IsPlainBcd(concierge));
+  in.Skip(1);  // the switches
+  // The page stores the lock-open time it shows, within the spin box's range.
+  static const SpinModel lockTime = FormModel().CSpinEdit1;
+  in.Setting(1, lockTime.minimum, lockTime.maximum);
+  in.Filler(1);
+  in.Keys(kKeys);
+  in.Filler(kChipSize - 8 - 3 * kKeys);
+  return evidence;
 }
 
 Image StoreType3Image(KeyDatabase& db) {

@@ -9,6 +9,7 @@
 #include "keydb/crc8.h"
 #include "keydb/encodings.h"
 #include "layouts/image_io.h"
+#include "layouts/layout_evidence.h"
 #include "layouts/layouts.h"
 #include "layouts/page_fill.h"
 #include "layouts/regions.h"
@@ -20,10 +21,6 @@ constexpr std::size_t kImageSize = 4896;
 
 constexpr Region kBody[] = {KeysAt(0, 600),   Filler(40), CodesAt(0, 100),  Filler(8),
                             KeysAt(600, 600), Filler(40), CodesAt(100, 100)};
-
-bool IsPlainBcd(std::uint8_t b) {
-  return (b >> 4) <= 9 && (b & 0x0F) <= 9;
-}
 
 }  // namespace
 
@@ -48,6 +45,23 @@ LoadResult LoadType4Image(KeyDatabase& db, std::span<const std::uint8_t> image, 
   }
   std::fill(db.KeyTable.begin() + 1200, db.KeyTable.end(), kEmptySlot);
   return LoadResult::Accepted;
+}
+
+LayoutEvidence ExamineType4Image(std::span<const std::uint8_t> image) {
+  LayoutEvidence evidence;
+  EvidenceReader in(image, evidence);
+  if (in.Holds(8)) {
+    // The load leaves the CRC unchecked, but the store always writes it over the bytes as stored.
+    evidence.headerCrc = Crc8(image.first(7)) == image[7];
+    // The concierge apartment in plain BCD, or empty as a blank chip gives it.
+    evidence.settings.Add((IsPlainBcd(image[0]) && IsPlainBcd(image[1])) || (image[0] == 0xFF && image[1] == 0xFF));
+    CountCodeWord(evidence.words, image[2], image[3]);
+    CountCodeWord(evidence.words, image[4], image[6]);
+  }
+  in.Skip(8);
+  ExamineRegions(in, kBody);
+  in.DigitBytes(kType4AreaSize);
+  return evidence;
 }
 
 Image StoreType4Image(KeyDatabase& db) {

@@ -11,6 +11,7 @@
 #include "keydb/crc8.h"
 #include "keydb/encodings.h"
 #include "layouts/image_io.h"
+#include "layouts/layout_evidence.h"
 #include "layouts/layouts.h"
 #include "layouts/page_fill.h"
 
@@ -20,36 +21,80 @@ namespace {
 struct Form {
   std::size_t codes;
   std::size_t keys;
+  bool gapsWritten;  // the store writes the gaps around the header and the tail as 0xFF
 };
-constexpr Form kDs1996{200, 1800};
-constexpr Form kDs1995{100, 425};
+constexpr Form kDs1996{200, 1800, true};
+constexpr Form kDs1995{100, 425, false};
+constexpr std::size_t kGap = 8;
+constexpr std::size_t kDs1996Tail = 368;
+
+// A code record as the load takes it: an invalid digit byte makes both bytes count as 0xFF.
+// `check` is the CRC over the record with its own CRC byte, which the load leaves in HeaderCrc:
+// 0 when the record is sound.
+struct CodeRecord {
+  std::uint8_t check = 0;
+  bool crcHolds = false;
+  std::uint16_t word = kEmptyCode;
+};
+CodeRecord ReadCodeRecord(ImageReader& in) {
+  std::uint8_t low = in.Next();
+  std::uint8_t high = in.Next();
+  if (!DecodeDigitByte(low).valid || !DecodeDigitByte(high).valid) low = high = 0xFF;
+  const std::uint8_t crc = in.Next();
+  CodeRecord record;
+  record.check = Crc8Update(Crc8Update(Crc8Update(0, low), high), crc);
+  record.crcHolds = record.check == 0;
+  const DigitByte lowDigits = DecodeDigitByte(low);
+  const DigitByte highDigits = DecodeDigitByte(high);
+  if (record.crcHolds && lowDigits.valid && highDigits.valid)
+    record.word = static_cast<std::uint16_t>((highDigits.value << 8) | lowDigits.value);
+  return record;
+}
+
+struct KeyRecord {
+  std::uint8_t check = 0;
+  bool crcHolds = false;
+  KeyBytes key;
+};
+KeyRecord ReadKeyRecord(ImageReader& in) {
+  KeyRecord record;
+  record.key = {in.Next(), in.Next(), in.Next()};
+  const std::uint8_t crc = in.Next();
+  record.check = Crc8Update(Crc8Update(Crc8Update(Crc8Update(0, record.key.b0), record.key.b1), record.key.b2), crc);
+  record.crcHolds = record.check == 0;
+  return record;
+}
+
+// The same fields as the 24Cxx password header, but the switches come before both bytes of the
+// common code.
+PasswordHeader ReadHeader(ImageReader& in) {
+  PasswordHeader h;
+  h.service = ReadHeaderWord(in, h.crc);
+  h.system = ReadHeaderWord(in, h.crc);
+  h.flags = in.Next();
+  h.crc = Crc8Update(h.crc, h.flags);
+  h.common = ReadHeaderWord(in, h.crc);
+  h.stored = in.Next();
+  return h;
+}
 
 LoadResult LoadS20(KeyDatabase& db, std::span<const std::uint8_t> image, const IntegrityQuestion& ask, Form form) {
   KeyDatabase work = db;
   ImageReader in(image);
   for (std::size_t i = 0; i < form.codes; ++i) {
-    std::uint8_t low = in.Next();
-    std::uint8_t high = in.Next();
-    if (!DecodeDigitByte(low).valid || !DecodeDigitByte(high).valid) low = high = 0xFF;
-    const std::uint8_t crc = in.Next();
-    work.HeaderCrc = Crc8Update(Crc8Update(Crc8Update(0, low), high), crc);
-    const DigitByte lowDigits = DecodeDigitByte(low);
-    const DigitByte highDigits = DecodeDigitByte(high);
-    work.CodeTable[i] = work.HeaderCrc == 0 && lowDigits.valid && highDigits.valid
-                            ? static_cast<std::uint16_t>((highDigits.value << 8) | lowDigits.value)
-                            : kEmptyCode;
+    const CodeRecord record = ReadCodeRecord(in);
+    work.CodeTable[i] = record.word;
+    work.HeaderCrc = record.check;
   }
-  in.Skip(8);
+  in.Skip(kGap);
 
-  std::uint8_t crc = 0;
-  work.ServicePassword = ReadHeaderWord(in, crc);
-  work.SystemPassword = ReadHeaderWord(in, crc);
-  work.ConfigFlags = in.Next();
-  crc = Crc8Update(crc, work.ConfigFlags);
-  work.CommonCode = ReadHeaderWord(in, crc);
-  work.HeaderCrc = crc;
-  const std::uint8_t stored = in.Next();
-  if (crc != stored) {
+  const PasswordHeader header = ReadHeader(in);
+  work.ServicePassword = header.service;
+  work.SystemPassword = header.system;
+  work.ConfigFlags = header.flags;
+  work.CommonCode = header.common;
+  work.HeaderCrc = header.crc;
+  if (header.crc != header.stored) {
     if (!ask()) return LoadResult::Rejected;
     // The header could not be trusted: the controller's defaults take its place.
     work.ServicePassword = 0x7394;
@@ -57,16 +102,57 @@ LoadResult LoadS20(KeyDatabase& db, std::span<const std::uint8_t> image, const I
     work.CommonCode = 0x6583;
     work.ConfigFlags = 0x7F;
   }
-  in.Skip(8);
+  in.Skip(kGap);
 
   for (std::size_t i = 0; i < form.keys; ++i) {
-    const KeyBytes key{in.Next(), in.Next(), in.Next()};
-    const std::uint8_t keyCrc = in.Next();
-    work.HeaderCrc = Crc8Update(Crc8Update(Crc8Update(Crc8Update(0, key.b0), key.b1), key.b2), keyCrc);
-    work.KeyTable[i] = work.HeaderCrc == 0 ? SlotOfKey(key) : kEmptySlot;
+    const KeyRecord record = ReadKeyRecord(in);
+    work.KeyTable[i] = record.crcHolds ? SlotOfKey(record.key) : kEmptySlot;
+    work.HeaderCrc = record.check;
   }
   db = work;
   return LoadResult::Accepted;
+}
+
+// The gaps around the header: 0xFF where the store writes them, else not looked at.
+void ExamineGap(EvidenceReader& at, Form form) {
+  if (form.gapsWritten)
+    at.Filler(kGap);
+  else
+    at.Skip(kGap);
+}
+
+// A record with a wrong CRC is one finding; the content of one with a right CRC is counted.
+LayoutEvidence ExamineS20(std::span<const std::uint8_t> image, Form form) {
+  LayoutEvidence evidence;
+  EvidenceReader at(image, evidence);
+  for (std::size_t i = 0; i < form.codes; ++i) {
+    const bool inside = at.Holds(3);
+    const std::size_t p = at.Position();
+    const CodeRecord record = ReadCodeRecord(at.Reader());
+    if (!inside) continue;
+    evidence.recordCrcs.Add(record.crcHolds);
+    if (record.crcHolds) CountCodeWord(evidence.codes, image[p], image[p + 1]);
+  }
+  ExamineGap(at, form);
+  const bool headerInside = at.Holds(8);
+  const std::size_t h = at.Position();
+  const PasswordHeader header = ReadHeader(at.Reader());
+  if (headerInside) {
+    evidence.headerCrc = header.crc == header.stored;
+    CountCodeWord(evidence.words, image[h], image[h + 1]);
+    CountCodeWord(evidence.words, image[h + 2], image[h + 3]);
+    CountCodeWord(evidence.words, image[h + 5], image[h + 6]);
+  }
+  ExamineGap(at, form);
+  for (std::size_t i = 0; i < form.keys; ++i) {
+    const bool inside = at.Holds(4);
+    const KeyRecord record = ReadKeyRecord(at.Reader());
+    if (!inside) continue;
+    evidence.recordCrcs.Add(record.crcHolds);
+    if (record.crcHolds) CountKey(evidence.keys, record.key);
+  }
+  if (form.gapsWritten) at.Filler(kDs1996Tail);
+  return evidence;
 }
 
 }  // namespace
@@ -77,6 +163,14 @@ LoadResult LoadType5Image(KeyDatabase& db, std::span<const std::uint8_t> image, 
 
 LoadResult LoadType5Ds1995Image(KeyDatabase& db, std::span<const std::uint8_t> image, const IntegrityQuestion& ask) {
   return LoadS20(db, image, ask, kDs1995);
+}
+
+LayoutEvidence ExamineType5Image(std::span<const std::uint8_t> image) {
+  return ExamineS20(image, kDs1996);
+}
+
+LayoutEvidence ExamineType5Ds1995Image(std::span<const std::uint8_t> image) {
+  return ExamineS20(image, kDs1995);
 }
 
 Image StoreType5Image(KeyDatabase& db) {

@@ -11,6 +11,7 @@
 #include "keydb/crc8.h"
 #include "keydb/encodings.h"
 #include "layouts/image_io.h"
+#include "layouts/layout_evidence.h"
 #include "layouts/layouts.h"
 #include "layouts/page_fill.h"
 #include "layouts/regions.h"
@@ -31,19 +32,15 @@ constexpr Region kAfterSettings[] = {Filler(10), SpecialKeysAt(0, 5), Filler(9),
 LoadResult LoadType6Image(KeyDatabase& db, std::span<const std::uint8_t> image, const IntegrityQuestion& ask) {
   KeyDatabase work = db;
   ImageReader in(image);
-  std::uint8_t crc = 0;
-  work.ServicePassword = ReadHeaderWord(in, crc);
-  work.SystemPassword = ReadHeaderWord(in, crc);
   // Unlike the passwords, the common code's bytes always count in the CRC as stored.
-  const std::uint8_t commonLow = in.Next();
-  work.ConfigFlags = in.Next();
-  const std::uint8_t commonHigh = in.Next();
-  work.CommonCode = LoadCodeWord(commonLow, commonHigh).word;
-  for (std::uint8_t b : {commonLow, work.ConfigFlags, commonHigh}) crc = Crc8Update(crc, b);
-  work.HeaderCrc = crc;
-  const std::uint8_t stored = in.Next();
+  const PasswordHeader header = ReadPasswordHeader(in, CommonCodeCrc::AsStored);
+  work.ServicePassword = header.service;
+  work.SystemPassword = header.system;
+  work.CommonCode = header.common;
+  work.ConfigFlags = header.flags;
+  work.HeaderCrc = header.crc;
 
-  if (crc != stored && !ask()) return LoadResult::Rejected;
+  if (header.crc != header.stored && !ask()) return LoadResult::Rejected;
 
   ReadRegions(in, work, kBeforeSettings);
   work.LockOpenTime = static_cast<std::int8_t>(in.Next());
@@ -56,6 +53,22 @@ LoadResult LoadType6Image(KeyDatabase& db, std::span<const std::uint8_t> image, 
   ReadRegions(in, work, kAfterSettings);
   db = work;
   return LoadResult::Accepted;
+}
+
+LayoutEvidence ExamineType6Image(std::span<const std::uint8_t> image) {
+  LayoutEvidence evidence;
+  ExaminePasswordHeader(image, CommonCodeCrc::AsStored, evidence);
+  EvidenceReader in(image, evidence);
+  in.Skip(8);
+  ExamineRegions(in, kBeforeSettings);
+  // The settings as the page's spin boxes hold them.
+  static const FormModel form;
+  in.Setting(1, form.CSpinEdit2.minimum, form.CSpinEdit2.maximum);
+  in.Setting(3, form.CSpinEdit3.minimum, form.CSpinEdit3.maximum);
+  in.Filler(1);
+  in.Setting(1, form.CSpinEdit4.minimum, form.CSpinEdit4.maximum);
+  ExamineRegions(in, kAfterSettings);
+  return evidence;
 }
 
 Image StoreType6Image(KeyDatabase& db) {

@@ -7,6 +7,7 @@
 
 #include "keydb/key_database.h"
 #include "layouts/image_io.h"
+#include "layouts/layout_evidence.h"
 
 namespace kesta {
 
@@ -63,6 +64,24 @@ inline void WriteRegions(ImageWriter& out, const KeyDatabase& db, std::span<cons
         break;
       case Region::Kind::Filler:
         out.Fill(r.count);
+        break;
+    }
+  }
+}
+
+// What the regions of an image hold, as evidence for the layout they belong to.
+inline void ExamineRegions(EvidenceReader& in, std::span<const Region> regions) {
+  for (const Region& r : regions) {
+    switch (r.kind) {
+      case Region::Kind::Keys:
+      case Region::Kind::SpecialKeys:
+        in.Keys(r.count);
+        break;
+      case Region::Kind::Codes:
+        in.Codes(r.count);
+        break;
+      case Region::Kind::Filler:
+        in.Filler(r.count);
         break;
     }
   }

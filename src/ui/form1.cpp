@@ -75,6 +75,7 @@ TForm1::TForm1(FormOptions options)
   setObjectName(QStringLiteral("Form1"));
   setWindowIcon(AppIcon());
   menu_ = BuildMainMenu(*menuBar());
+  identifyMenu_ = AddIdentifyMenu(menu_);
   new LatinMnemonics(*menuBar());
   auto* bar = new QToolBar(this);
   addToolBar(Qt::TopToolBarArea, bar);
@@ -198,6 +199,7 @@ void TForm1::ConnectCommands() {
     return [this, chip] {
       readers_->StopBeforeChipCommand();
       core_.ReadChipCommand(chip, contextFactory_);
+      OfferIdentifyRequest();
     };
   };
   auto write = [this](ChipKind chip) {
@@ -235,6 +237,12 @@ void TForm1::ConnectCommands() {
   on(m.N24C321, copy(ChipKind::Chip24C32));
   on(m.N24C641, copy(ChipKind::Chip24C64));
   on(m.N5, [this] { core_.N5Click(); });
+  for (const auto& [chip, item] : identifyMenu_.items)
+    on(item, [this, chip = chip] {
+      readers_->StopBeforeChipCommand();
+      if (const auto identified = core_.IdentifyChipCommand(chip, contextFactory_))
+        OfferIdentifiedTypes(this, core_, *identified, options_.hooks);
+    });
   for (std::size_t i = 0; i < kConversions.size(); ++i) {
     const Conversion conversion = kConversions[i].conversion;
     on(m.convert[i], [this, conversion] { core_.Convert(conversion); });
@@ -428,6 +436,11 @@ void TForm1::FindAdapter() {
   }
   ports_->Choose(static_cast<int>(*found));
   SetNote(Q(SearchFoundText(ports[*found])));
+}
+
+void TForm1::OfferIdentifyRequest() {
+  if (const auto request = std::exchange(core_.identifyRequest, std::nullopt))
+    OfferIdentifiedTypes(this, core_, *request, options_.hooks);
 }
 
 QString TForm1::Note() const { return note_->text(); }

@@ -18,6 +18,7 @@
 #include "ui/dialog_hooks.h"
 #include "ui/edit_binding.h"
 #include "ui/form_binding.h"
+#include "ui/identify_dialog.h"
 #include "ui/main_menu.h"
 #include "ui/tool_bar.h"
 #include "ui/window_ui.h"
@@ -129,6 +130,8 @@ class TForm1 final : public QMainWindow {
   static constexpr int kFrameWaitTries = 20;
   static constexpr int kFrameWaitStepMs = 50;
   void FindAdapter();
+  // After a read whose integrity question was answered "Определить тип": the candidates offered.
+  void OfferIdentifyRequest();
   void SetNote(const QString& text);
   // Rebuilds "Последние файлы" and stores the list when it changed.
   void RenderRecentFiles();
@@ -147,6 +150,7 @@ class TForm1 final : public QMainWindow {
   ChipContextFactory contextFactory_;
   FormBinding binding_;
   MainMenu menu_;
+  IdentifyMenu identifyMenu_;
   ToolBar tools_;
   PortMenu* ports_ = nullptr;
   HistoryServerLink* historyServer_ = nullptr;

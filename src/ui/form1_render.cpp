@@ -89,6 +89,8 @@ void TForm1::RenderMenus() {
   m.copy->menuAction()->setEnabled(idle);
   for (QAction* item : m.copy->actions()) item->setEnabled(idle);
   m.N5->setEnabled(idle && s.N5);
+  identifyMenu_.menu->menuAction()->setEnabled(idle);
+  for (const auto& [chip, item] : identifyMenu_.items) item->setEnabled(idle);
   m.conversions->menuAction()->setEnabled(idle && s.Conversions);
   for (QAction* item : m.convert) item->setEnabled(idle && s.Conversions);
 

@@ -50,6 +50,14 @@ std::unique_ptr<QMessageBox> BuildMessageBox(QWidget* parent, std::string_view t
       box->setDefaultButton(QMessageBox::Ok);
       box->setEscapeButton(QMessageBox::Cancel);
       break;
+    case Buttons::OkCancelIdentify:
+      AddButton(*box, QMessageBox::Ok, "OK", Answer::Ok);
+      AddButton(*box, QMessageBox::Cancel, "Отмена", Answer::Cancel);
+      box->addButton(Q("Определить тип"), QMessageBox::ActionRole)
+          ->setProperty(kAnswerProperty, static_cast<int>(Answer::Identify));
+      box->setDefaultButton(QMessageBox::Ok);
+      box->setEscapeButton(QMessageBox::Cancel);
+      break;
     case Buttons::YesNo:
       AddButton(*box, QMessageBox::Yes, "Да", Answer::Yes);
       AddButton(*box, QMessageBox::No, "Нет", Answer::No);

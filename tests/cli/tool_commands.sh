@@ -37,6 +37,12 @@ grep -q "Нарушение целостности данных" err.txt || { ec
 # ServicePassword at 10076 and SystemPassword at 10078 read FFFF.
 [[ $(od -An -tx1 -j10076 -N4 out.kst | tr -d ' \n') == ffffffff ]] || { echo "passwords are not FFFF"; exit 1; }
 
+# A saved image's type, and a blank 24C16's.
+"$cli" identify x.bin > identify.txt || fail "identify x.bin: exit $?"
+[[ $(head -1 identify.txt) == "+ ФИМ-72M: 100 %"* ]] || fail "identify x.bin: $(cat identify.txt)"
+"$cli" identify ff.bin --chip 24c16 > identify.txt || fail "identify ff.bin: exit $?"
+grep -q "Микросхема чистая" identify.txt || fail "identify ff.bin: $(cat identify.txt)"
+
 "$cli" report x.kst
 [[ -s report.txt ]] || { echo "no report.txt"; exit 1; }
 [[ $(grep -c $'\r$' report.txt) -eq $(wc -l < report.txt) ]] || { echo "report lines do not end in CR LF"; exit 1; }
@@ -88,6 +94,10 @@ status=0
 KESTA_PX_UNIT_DELAY_US=0 "$cli" read --port "$work/kpx" --chip 24c64 --type 6 r.kst 2> err.txt || status=$?
 [[ $status -eq 3 ]] || fail "rejected read: exit $status $(cat err.txt)"
 [[ -z $(leftovers) ]] || fail "rejected read left: $(leftovers)"
+
+# The chip's type recognised through the adapter: a blank chip.
+KESTA_PX_UNIT_DELAY_US=0 "$cli" identify --port "$work/kpx" --chip 24c64 > identify.txt 2> err.txt || fail "identify: $(cat err.txt)"
+grep -qx "Микросхема чистая: все байты FF" identify.txt || fail "identify of a blank chip: $(cat identify.txt)"
 
 # A read that hangs on a chip that does not answer (the adapter answers its check), ended by a
 # signal while its image file exists.

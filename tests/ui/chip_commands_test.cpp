@@ -132,7 +132,8 @@ TEST_F(ChipCommands, ABlankChipAsksTheIntegrityQuestionAndCancelKeepsThePageHidd
   form.Menu().N24c162->trigger();
   ASSERT_EQ(dialogs.boxes.size(), 1u);
   EXPECT_EQ(dialogs.boxes[0].text, QString::fromUtf8("Нарушение целостности данных. Продолжить?"));
-  EXPECT_EQ(dialogs.boxes[0].buttons.size(), 2);
+  EXPECT_EQ(dialogs.boxes[0].buttons,
+            QStringList({QStringLiteral("OK"), QString::fromUtf8("Определить тип"), QString::fromUtf8("Отмена")}));
   EXPECT_FALSE(Control<QStackedWidget>("PageControl1")->isVisible());
   ExpectMenusFollow(form);
 }

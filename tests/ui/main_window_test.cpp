@@ -57,7 +57,8 @@ TEST_F(MainWindowStart, FileActionsAndConversionMenusHoldTheirItemsInOrder) {
                          QString::fromUtf8("Последние файлы"), QString::fromUtf8("История"), QString::fromUtf8("Объект..."),
                          QStringLiteral("-"), QString::fromUtf8("Выход")}));
   EXPECT_EQ(Captions(m.actions->actions()),
-            QStringList({QString::fromUtf8("Читать микросхему"), QString::fromUtf8("Записать микросхему"),
+            QStringList({QString::fromUtf8("Читать микросхему"), QString::fromUtf8("Определить тип микросхемы"),
+                         QString::fromUtf8("Записать микросхему"),
                          QString::fromUtf8("Сравнить с микросхемой"), QStringLiteral("-"), QString::fromUtf8("Копировать микросхему   "),
                          QString::fromUtf8("Заполнить инд.коды")}));
   EXPECT_EQ(Captions(m.read->actions()), QStringList({"24C16", "24C32", "24C64", "DS1995", "DS1996"}));
