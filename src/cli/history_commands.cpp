@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <ostream>
 
+#include "document/utf8_path.h"
 #include "cli/cli_common.h"
 #include "history/chip_entries.h"
 #include "history/entry_identity.h"
@@ -41,7 +42,7 @@ std::unique_ptr<HistoryStore> OpenStore(const Arguments& args, std::ostream& err
   try {
     fs::path aside;
     auto store = OpenHistory(path, ServerUriFromEnvironment(), ServerNotice(err), &aside);
-    if (!aside.empty()) err << "Файл истории был повреждён: он переименован в " << aside.string() << ", начат новый\n";
+    if (!aside.empty()) err << "Файл истории был повреждён: он переименован в " << Utf8OfPath(aside) << ", начат новый\n";
     return store;
   } catch (const HistoryError& error) {
     Fail(kFileProblem, std::string("история недоступна: ") + error.what());
@@ -303,7 +304,7 @@ std::unique_ptr<Recorder> OpenRecorder(const Arguments& args, std::ostream& err)
   try {
     fs::path aside;
     store = OpenHistory(HistoryPath(ExplicitHistory(args)), ServerUriFromEnvironment(), ServerNotice(err), &aside);
-    if (!aside.empty()) err << "Файл истории был повреждён: он переименован в " << aside.string() << ", начат новый\n";
+    if (!aside.empty()) err << "Файл истории был повреждён: он переименован в " << Utf8OfPath(aside) << ", начат новый\n";
   } catch (const std::exception& error) {
     reason = error.what();
   }

@@ -14,6 +14,7 @@
 #include <fstream>
 #include <system_error>
 
+#include "document/utf8_path.h"
 #include "history/blob_codec.h"
 #include "history/entry_identity.h"
 #include "history/history_sql.h"
@@ -70,7 +71,7 @@ std::string ReasonOf(int code) {
 }
 
 [[noreturn]] void Throw(int code, const fs::path& path) {
-  throw HistoryError(KindOf(code), ReasonOf(code) + " (" + path.string() + ")");
+  throw HistoryError(KindOf(code), ReasonOf(code) + " (" + Utf8OfPath(path) + ")");
 }
 
 class Statement {
@@ -236,12 +237,12 @@ class SqliteHistoryStore final : public HistoryStore {
     s.Bind(1, seq);
     if (!s.Step()) throw HistoryError(Kind::NotFound, "нет записи " + std::string(idOrPrefix));
     const auto image = DecompressBlob(s.Blob(0), entry.imageSize);
-    if (!image) throw HistoryError(Kind::Damaged, "образ записи " + entry.id + " повреждён (" + path_.string() + ")");
+    if (!image) throw HistoryError(Kind::Damaged, "образ записи " + entry.id + " повреждён (" + Utf8OfPath(path_) + ")");
     entry.image = *image;
     if (entry.hasRecord) {
       const auto record = DecompressBlob(s.Blob(1), kRecordSize);
       if (!record)
-        throw HistoryError(Kind::Damaged, "данные записи " + entry.id + " повреждены (" + path_.string() + ")");
+        throw HistoryError(Kind::Damaged, "данные записи " + entry.id + " повреждены (" + Utf8OfPath(path_) + ")");
       auto bytes = std::make_shared<RecordBytes>();
       std::copy(record->begin(), record->end(), bytes->begin());
       entry.record = std::move(bytes);
@@ -280,7 +281,7 @@ class SqliteHistoryStore final : public HistoryStore {
     return s.Step() ? s.Text(0) : std::string();
   }
 
-  std::string Location() const override { return path_.string(); }
+  std::string Location() const override { return Utf8OfPath(path_); }
 
  private:
   // BEGIN IMMEDIATE takes the write lock at once, so two programs writing never interleave and
@@ -364,7 +365,7 @@ fs::path MoveAside(const fs::path& path) {
   }
   std::error_code ec;
   fs::rename(path, aside, ec);
-  if (ec) throw HistoryError(Kind::Damaged, "файл истории повреждён и не может быть переименован: " + path.string());
+  if (ec) throw HistoryError(Kind::Damaged, "файл истории повреждён и не может быть переименован: " + Utf8OfPath(path));
   for (const char* suffix : {"-wal", "-shm"}) {
     fs::path journal = path;
     journal += suffix;
@@ -426,7 +427,7 @@ int TryOpen(const fs::path& path, Opened& opened) {
   const fs::path folder = path.has_parent_path() ? path.parent_path() : fs::path(".");
   if (!exists && MarkedReadOnly(folder)) return SQLITE_READONLY;
   const int mode = exists && MarkedReadOnly(path) ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE;
-  int rc = sqlite3_open_v2(path.string().c_str(), &db, mode, nullptr);
+  int rc = sqlite3_open_v2(Utf8OfPath(path).c_str(), &db, mode, nullptr);
   if (rc != SQLITE_OK) {
     sqlite3_close_v2(db);
     return rc;
@@ -510,7 +511,7 @@ std::unique_ptr<HistoryStore> OpenSqliteHistory(const fs::path& path, fs::path* 
 
   if (opened.version > kHistorySchemaVersion) {
     sqlite3_close_v2(opened.db);
-    throw HistoryError(Kind::NewerSchema, "файл истории " + path.string() + " создан более новой версией программы (схема " +
+    throw HistoryError(Kind::NewerSchema, "файл истории " + Utf8OfPath(path) + " создан более новой версией программы (схема " +
                                               std::to_string(opened.version) + ", эта версия знает " +
                                               std::to_string(kHistorySchemaVersion) + "): он не изменён");
   }

@@ -6,6 +6,7 @@
 #include <map>
 #include <set>
 
+#include "document/utf8_path.h"
 #include "history/entry_identity.h"
 #include "history/pg_history_store.h"
 #include "history/server_address.h"
@@ -44,7 +45,7 @@ struct SyncedHistoryStore::Outbox {
     LabelChange change;
   };
 
-  explicit Outbox(const std::filesystem::path& path) : path_(path.string()) {
+  explicit Outbox(const std::filesystem::path& path) : path_(Utf8OfPath(path)) {
     if (sqlite3_open_v2(path_.c_str(), &db_, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK) Throw();
     sqlite3_busy_timeout(db_, 5000);
     // The history file is in WAL mode: as its store, commit without waiting for the disk.

@@ -37,8 +37,8 @@
 #include "ui/key_readers.h"
 #include "ui/pages.h"
 #include "ui/port_menu.h"
-#include "ui/qt_sounds.h"
 #include "ui/qt_text.h"
+#include "ui/system_sounds.h"
 #include "ui/virtual_adapter_panel.h"
 #include "ui/window_settings.h"
 
@@ -49,7 +49,7 @@ FormOptions DefaultFormOptions() {
   options.listPorts = ListSerialPorts;
   options.portSettingsFile = DefaultPortSettingsPath();
   options.hooks = InteractiveDialogHooks();
-  options.sounds = std::make_shared<QtSoundSink>();
+  options.sounds = MakeSystemSounds();
   options.historyFile = history::HistoryPath();
   options.windowSettingsFile = DefaultWindowSettingsPath();
   options.probeAdapter = ProbeSerialAdapter;

@@ -7,6 +7,7 @@
 #include <QSettings>
 #include <QStatusBar>
 
+#include "document/utf8_path.h"
 #include "app/history_commands.h"
 #include "history/sqlite_history_store.h"
 #include "ui/file_dialogs.h"
@@ -52,14 +53,14 @@ void Present(QWidget& window) {
 
 bool ReadFlag(const std::filesystem::path& file, const char* key) {
   if (!std::filesystem::exists(file)) return false;
-  QSettings settings(QString::fromStdString(file.string()), QSettings::IniFormat);
+  QSettings settings(QString::fromStdString(Utf8OfPath(file)), QSettings::IniFormat);
   return settings.value(QString::fromLatin1(key), false).toBool();
 }
 
 void WriteFlag(const std::filesystem::path& file, const char* key, bool on) {
   std::error_code error;
   std::filesystem::create_directories(file.parent_path(), error);
-  QSettings settings(QString::fromStdString(file.string()), QSettings::IniFormat);
+  QSettings settings(QString::fromStdString(Utf8OfPath(file)), QSettings::IniFormat);
   settings.setValue(QString::fromLatin1(key), on);
 }
 
@@ -125,7 +126,7 @@ void HistoryBinding::UseStore(std::shared_ptr<history::HistoryStore> teamStore) 
   parts_.core.recorder = recorder_.get();
   if (!store_) Warn("История недоступна: " + unavailable_);
   if (!movedAside.empty())
-    Warn("Файл истории был повреждён и перенесён в " + movedAside.string() + "; начата новая история");
+    Warn("Файл истории был повреждён и перенесён в " + Utf8OfPath(movedAside) + "; начата новая история");
   if (windowShown) ShowHistory();
 }
 

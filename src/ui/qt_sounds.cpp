@@ -1,22 +1,33 @@
-#include "ui/qt_sounds.h"
+// The placing sounds on Qt Multimedia, and the desktop's beep.
 
 #include <QApplication>
-#include <QDir>
-#include <QFileInfo>
 #include <QSoundEffect>
 #include <QUrl>
 
+#include <memory>
+
+#include "ui/system_sounds.h"
+
 namespace kesta::ui {
+namespace {
+
+class QtSoundSink final : public SoundSink {
+ public:
+  QtSoundSink();
+  ~QtSoundSink() override;
+
+  void Play(Sound sound) override;
+
+ private:
+  // The effects are made on first use, so that a window that never sounds never opens audio.
+  QSoundEffect& Effect(std::unique_ptr<QSoundEffect>& effect, const char* file);
+
+  std::unique_ptr<QSoundEffect> ok_;
+  std::unique_ptr<QSoundEffect> error_;
+};
 
 QtSoundSink::QtSoundSink() = default;
 QtSoundSink::~QtSoundSink() = default;
-
-QString QtSoundSink::SoundFile(const char* name) {
-  const QDir programDir(QCoreApplication::applicationDirPath());
-  const QString beside = programDir.filePath(QString::fromLatin1(name));
-  if (QFileInfo::exists(beside)) return beside;
-  return programDir.filePath(QStringLiteral("../share/kesta-px/") + QString::fromLatin1(name));
-}
 
 QSoundEffect& QtSoundSink::Effect(std::unique_ptr<QSoundEffect>& effect, const char* file) {
   if (!effect) {
@@ -39,5 +50,9 @@ void QtSoundSink::Play(Sound sound) {
       break;
   }
 }
+
+}  // namespace
+
+std::shared_ptr<SoundSink> MakeSystemSounds() { return std::make_shared<QtSoundSink>(); }
 
 }  // namespace kesta::ui
