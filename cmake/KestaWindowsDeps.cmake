@@ -1,12 +1,11 @@
 # The history's libraries in the Windows cross-build, from the folder scripts/windows_deps.sh
 # fills: SQLite's amalgamation compiled here into a static library, and the cross-built libpq.
 # Defines SQLite::SQLite3 and PostgreSQL::PostgreSQL like the Linux packages' CMake modules, or
-# nothing when the folder is not ready.
+# nothing when the folder is not ready. SQLite is C: the project enables C for this build.
 function(kesta_windows_history_libraries deps)
   if(NOT EXISTS "${deps}/sqlite/sqlite3.c" OR NOT EXISTS "${deps}/libpq/lib/libpq_static.a")
     return()
   endif()
-  enable_language(C)
   add_library(kesta_sqlite3 STATIC "${deps}/sqlite/sqlite3.c")
   target_include_directories(kesta_sqlite3 SYSTEM PUBLIC "${deps}/sqlite")
   # As Debian builds its library: threads serialized by SQLite itself, no extension loading.

@@ -87,6 +87,17 @@ if [[ ! -f $deps/libpq/lib/libpq_static.a ]]; then
     rm -f "$deps/libpq/lib/libpq_static.a"
     $triple-ar rcs "$deps/libpq/lib/libpq_static.a" src/interfaces/libpq/*.o
     cp src/common/libpgcommon_shlib.a src/port/libpgport_shlib.a "$deps/libpq/lib/"
+    # On Windows libpq brings a small pthread of its own (pthread-win32.c, a CRITICAL_SECTION per
+    # mutex) and libpgport a getopt: renamed inside PostgreSQL's archives, so that the program's
+    # std::mutex keeps winpthreads' functions and the C library keeps its getopt.
+    renames=()
+    for symbol in pthread_getspecific pthread_mutex_init pthread_mutex_lock pthread_mutex_unlock pthread_self \
+                  pthread_setspecific getopt getopt_long; do
+      renames+=(--redefine-sym "$symbol=pq_$symbol")
+    done
+    for archive in libpq_static.a libpgcommon_shlib.a libpgport_shlib.a; do
+      $triple-objcopy "${renames[@]}" "$deps/libpq/lib/$archive"
+    done
   )
   rm -rf "$deps/pg-build"
 fi
