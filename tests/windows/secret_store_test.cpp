@@ -22,7 +22,7 @@ std::string TestName(const char* what) { return std::string("test-") + what + "-
 TEST(CredentialManager, ASecretGoesInComesBackIsReplacedAndForgotten) {
   const std::string name = TestName("секрет");
   EXPECT_FALSE(LoadSecret(name).has_value());
-  for (const std::string secret : {"пароль: Ё ё", std::string("\0binary\xff", 8), "короче"}) {
+  for (const std::string& secret : {std::string("пароль: Ё ё"), std::string("\0binary\xff", 8), std::string("короче")}) {
     ASSERT_TRUE(StoreSecret(name, secret));
     EXPECT_EQ(LoadSecret(name), secret);
   }

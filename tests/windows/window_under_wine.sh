@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # The window as a technician on Windows uses it: kesta-px.exe under Wine with Qt's windows
 # platform on a virtual screen with a window manager, beside the Linux window driven the same way
-# by keyboard: New for type 6, one key typed into the first cell of the key table, "Сохранить
-# как..." through each system's own file dialog under a Cyrillic name. The two files are equal
+# by keyboard: New for type 6, an apartment's code typed into the table, "Сохранить как..."
+# through each system's own file dialog (Qt's on Linux, Wine's native one) under a Cyrillic name. The two files are equal
 # byte for byte. A screenshot of each window is left in SHOTS_DIR when one is given.
 #
 #   window_under_wine.sh WINDOWS_BIN_DIR LINUX_BIN_DIR [SHOTS_DIR]
@@ -24,13 +24,15 @@ cleanup() {
 trap cleanup EXIT
 
 # A screen of its own and a window manager on it, so that windows get focus as on a desktop.
-exec {display_fd}<> <(:)
-Xvfb -displayfd "$display_fd" -screen 0 1280x1024x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
+Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$work/display" >"$work/xvfb.log" 2>&1 &
 pids+=($!)
-read -r -t 30 number <&"$display_fd" || fail "Xvfb did not start"
-export DISPLAY=:$number
+for _ in $(seq 1 60); do [[ -s $work/display ]] && break; sleep 0.5; done
+[[ -s $work/display ]] || fail "Xvfb did not start"
+export DISPLAY=:$(head -n1 "$work/display")
 openbox >"$work/openbox.log" 2>&1 &
 pids+=($!)
+# Russian beside English on the keyboard: xdotool then types the Cyrillic names with real keys.
+setxkbmap -layout us,ru
 sleep 1
 
 # Waits for a window whose title matches $1 and prints its id.
@@ -53,25 +55,35 @@ wait_for_file() {
   return 1
 }
 
-# The same keystrokes for both windows: type 6 chosen in the selector, New, the key 01 02 03 in
-# the table's first cell, Save As, the file's full name typed into the dialog.
+# Waits until another window than $1 is the active one (the file dialog; Wine's has no title).
+dialog_over() {
+  local active
+  for _ in $(seq 1 120); do
+    active=$(xdotool getactivewindow 2>/dev/null || true)
+    [[ -n $active && $active != "$1" ]] && { echo "$active"; return 0; }
+    sleep 0.5
+  done
+  return 1
+}
+
+# The same keystrokes for both windows: Tab to the type selector, its last entry (type 6), New;
+# back into the table, whose cursor stands in apartment 0's code cell, the code 1234 typed and
+# entered; Save As, the file's full name typed into the dialog's name field.
 drive() {
   local window=$1 name=$2 shot=$3
   xdotool windowactivate --sync "$window"
   sleep 1
-  # The selector has the focus at start: its last entry is type 6.
-  xdotool key --delay 150 End
-  xdotool key --delay 150 ctrl+n
-  sleep 1
-  xdotool type --delay 150 010203
+  xdotool key --delay 300 Tab End ctrl+n
+  sleep 2
+  xdotool key --delay 300 shift+Tab
+  xdotool type --delay 200 1234
+  xdotool key --delay 300 Return
   sleep 1
   [[ -z $shots ]] || import -window root "$shots/$shot"
-  xdotool key --delay 150 ctrl+shift+s
-  local dialog
-  dialog=$(window_of "$4") || fail "no save dialog"
-  xdotool windowactivate --sync "$dialog"
-  sleep 1
-  xdotool key --delay 100 ctrl+a
+  xdotool key ctrl+shift+s
+  dialog_over "$window" >/dev/null || fail "no save dialog over the window"
+  sleep 2
+  xdotool key --delay 200 ctrl+a
   xdotool type --delay 100 "$name"
   sleep 0.5
   xdotool key Return
@@ -83,15 +95,17 @@ HOME=$work/linux-home XDG_CONFIG_HOME=$work/linux-home/.config XDG_DATA_HOME=$wo
   QT_QPA_PLATFORM=xcb "$linux_bin/kesta-px" >"$work/linux.log" 2>&1 &
 pids+=($!)
 linux_window=$(window_of 'KESTA_PX') || fail "the Linux window did not show"
-drive "$linux_window" "$work/ключи-линукс.kst" linux-window.png 'Сохранить'
+drive "$linux_window" "$work/ключи-линукс.kst" linux-window.png
 wait_for_file "$work/ключи-линукс.kst" || fail "the Linux window saved nothing"
+kill "${pids[-1]}"
+for _ in $(seq 1 40); do xdotool search --onlyvisible --name 'KESTA_PX' >/dev/null 2>&1 || break; sleep 0.5; done
 
 # --- The Windows window -------------------------------------------------------------------------
 windows_name=$("$wine" winepath -w "$work/ключи-виндоус.kst" 2>/dev/null)
 "$wine" "$win_bin/kesta-px.exe" >"$work/windows.log" 2>&1 &
 pids+=($!)
 windows_window=$(window_of 'KESTA_PX') || fail "the Windows window did not show"
-drive "$windows_window" "$windows_name" windows-window.png 'Сохранить'
+drive "$windows_window" "$windows_name" windows-window.png
 wait_for_file "$work/ключи-виндоус.kst" || fail "the Windows window saved nothing"
 
 cmp "$work/ключи-линукс.kst" "$work/ключи-виндоус.kst" || fail "the two windows' files differ"
