@@ -94,9 +94,9 @@ function(kesta_add_qt_test_mingw deps)
   list(TRANSFORM sources APPEND ".cpp")
   add_library(Qt6Test SHARED ${sources} "${inc}/QtTest/qtesteventloop.h" "${inc}/QtTest/qsignalspy.h")
   set_target_properties(Qt6Test PROPERTIES AUTOMOC ON PREFIX "" CXX_STANDARD 17)
-  target_include_directories(Qt6Test SYSTEM PUBLIC "${inc}")
-  target_include_directories(Qt6Test PRIVATE "${src}" "${inc}/QtTest" "${inc}/QtTest/private")
-  target_compile_definitions(Qt6Test PRIVATE QT_BUILD_TESTLIB_LIB QT_NO_CAST_FROM_ASCII QT_NO_CAST_TO_ASCII
+  target_include_directories(Qt6Test SYSTEM PUBLIC "${inc}" "${inc}/QtTest")
+  target_include_directories(Qt6Test PRIVATE "${src}" "${inc}/QtTest/private")
+  target_compile_definitions(Qt6Test PRIVATE QT_BUILD_TESTLIB_LIB QT_USE_QSTRINGBUILDER QT_NO_CAST_FROM_ASCII QT_NO_CAST_TO_ASCII
     QT_NO_DATASTREAM QT_NO_FOREACH QT_NO_MESSAGELOGCONTEXT)
   # Qt's own code, built as Qt builds it: its warnings are not this project's.
   target_compile_options(Qt6Test PRIVATE -w)

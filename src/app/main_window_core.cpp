@@ -234,10 +234,10 @@ void MainWindowCore::MFile_OpenClick() {
   if (recorder) {
     // The file's object comes back with it.
     try {
-      if (recorder->store()) recorder->setLabel(recorder->store()->LabelOfFile(history::FileEntryPath(CurrentFileName)));
+      if (recorder->store()) recorder->setLabel(recorder->store()->LabelOfFile(history::FileEntryPath(PathFromUtf8(CurrentFileName))));
     } catch (const std::exception&) {
     }
-    history::Entry entry = history::FileEntry(history::Operation::FileOpen, CurrentFileName, doc, openedImage,
+    history::Entry entry = history::FileEntry(history::Operation::FileOpen, PathFromUtf8(CurrentFileName), doc, openedImage,
                                               openedRejected ? history::Outcome::Rejected : history::Outcome::Done);
     recorder->Record(std::move(entry));
   }
@@ -261,16 +261,16 @@ bool MainWindowCore::WriteCurrentFile(FileFormat format) {
   std::optional<FileProblem> problem;
   Image image;
   if (format == FileFormat::DataFile) {
-    problem = WriteDataFile(CurrentFileName, doc.db);
+    problem = WriteDataFile(PathFromUtf8(CurrentFileName), doc.db);
   } else {
     // The data's own layout: the type their name records, not a type chosen since.
     const IntercomType type = TypeNamed(doc.db).value_or(doc.selection.type);
     image = LayoutInfoOf(type).store(doc.db);
-    problem = WriteFileAtomically(CurrentFileName, image);
+    problem = WriteFileAtomically(PathFromUtf8(CurrentFileName), image);
   }
   if (!problem) {
     if (recorder)
-      recorder->Record(history::FileEntry(history::Operation::FileSave, CurrentFileName, doc, image));
+      recorder->Record(history::FileEntry(history::Operation::FileSave, PathFromUtf8(CurrentFileName), doc, image));
     return true;
   }
   ui_.ShowMessage(problem->Message(), kFileProblemCaption, Buttons::Ok, Icon::None);
@@ -428,7 +428,7 @@ void MainWindowCore::WriteChipCommand(ChipKind chip, const ChipContextFactory& f
   if (recorder && !backupFailed)
     if (auto entry = history::ChipWriteEntry(chip, context.portName, outcome.result, log, doc, context.verifyWrites,
                                              tap.lastMessage)) {
-      if (FileOpened) entry->filePath = history::FileEntryPath(CurrentFileName);
+      if (FileOpened) entry->filePath = history::FileEntryPath(PathFromUtf8(CurrentFileName));
       recorder->Record(std::move(*entry));
     }
   if (outcome.result == ChipResult::PortFailed) closeRequested = true;

@@ -16,7 +16,9 @@
 #include "layouts/layouts.h"
 #include "menu_expectations.h"
 #include "sim/virtual_adapter.h"
+#ifndef _WIN32
 #include "support/silent_line.h"
+#endif
 #include "support/temp_dir.h"
 #include "ui/grid_view.h"
 #include "ui/port_menu.h"
@@ -186,6 +188,8 @@ TEST_F(ChipCommands, CopyingWritesTheSourceOntoTheChipSwappedInAtThePrompt) {
   EXPECT_EQ(form.Adapter().AsideChip()->bytes, source.bytes);
 }
 
+// A pseudo-terminal that never answers (POSIX).
+#ifndef _WIN32
 TEST_F(ChipCommands, CancelDuringASilentReadBringsTheWindowBackAtOnce) {
   kesta::testing::SilentLine line;
   ports = {{line.Device(), ""}};
@@ -217,7 +221,10 @@ TEST_F(ChipCommands, CancelDuringASilentReadBringsTheWindowBackAtOnce) {
   form.Menu().N24c163->trigger();
   EXPECT_EQ(dialogs.BoxTexts(), QStringList({QString::fromUtf8("Запись микросхемы завершена")}));
 }
+#endif
 
+// A pseudo-terminal that never answers (POSIX).
+#ifndef _WIN32
 TEST_F(ChipCommands, ClosingTheWindowDuringATransferAsksThenStopsAndCloses) {
   kesta::testing::SilentLine line;
   ports = {{line.Device(), ""}};
@@ -233,6 +240,7 @@ TEST_F(ChipCommands, ClosingTheWindowDuringATransferAsksThenStopsAndCloses) {
   EXPECT_FALSE(form.isVisible());
   EXPECT_FALSE(form.Core().busy);
 }
+#endif
 
 TEST_F(ChipCommands, AMissingSerialPortShowsItsMessageAndClosesTheWindow) {
   ports = {{(dir / "no-such-tty").string(), ""}};

@@ -86,6 +86,7 @@ drive() {
   xdotool key --delay 200 ctrl+a
   xdotool type --delay 100 "$name"
   sleep 0.5
+  [[ -z $shots ]] || import -window root "$shots/${shot%.png}-dialog.png"
   xdotool key Return
 }
 
