@@ -55,7 +55,15 @@ trap '"$wineserver" -k 2>/dev/null || true; rm -rf "$WINEPREFIX"' EXIT
 "$wine" wineboot --init >/dev/null 2>&1
 
 echo "=== mingw tests under Wine"
-ctest --preset mingw -j "$jobs"
+# A sound card that plays into nothing (ALSA's null device as the default output), so that
+# PlaySound plays the program's wave files to their end on a machine without audio.
+sound_home=$WINEPREFIX/sound-home
+mkdir -p "$sound_home"
+printf 'pcm.!default {\n  type null\n}\nctl.!default {\n  type hw\n  card 0\n}\n' >"$sound_home/.asoundrc"
+# Fonts for the window's offscreen suite, which on Windows reads them from a folder.
+KESTA_TEST_FONT_DIR=$("$wine" winepath -w /usr/share/fonts/truetype/dejavu 2>/dev/null)
+export KESTA_TEST_FONT_DIR
+HOME=$sound_home ctest --preset mingw -j "$jobs"
 bash tests/windows/tool_under_wine.sh build/mingw/bin build/test/bin
 if [[ -f build/mingw/bin/kesta-px.exe ]]; then
   [[ -x build/test/bin/kesta-px ]] || { echo "Windows stage: build/test/bin/kesta-px is missing"; exit 1; }

@@ -222,7 +222,7 @@ void MainWindowCore::MFile_OpenClick() {
     doc.form.activePage = PageOf(*selector);
     fileFormat_ = FileFormat::DataFile;
   }
-  CurrentFileName = Utf8OfPath(choice->path);
+  CurrentFileName = Utf8OfPath(std::filesystem::path(choice->path).make_preferred());  // the system's own separators
   FileOpened = true;
   caption += "   " + CurrentFileName;
   doc.form.pagesVisible = true;
@@ -292,7 +292,7 @@ bool MainWindowCore::Save(bool chooseName) {
     if (ui_.ShowMessage(kOverwriteQuestion, "", Buttons::YesNo, Icon::None) == Answer::Yes) break;
   }
   const std::string previousName = CurrentFileName;
-  CurrentFileName = Utf8OfPath(choice->path);
+  CurrentFileName = Utf8OfPath(std::filesystem::path(choice->path).make_preferred());  // the system's own separators
   const FileFormat format = SavedFilterIndex == 2 ? FileFormat::RawImage : FileFormat::DataFile;
   if (!WriteCurrentFile(format)) {
     CurrentFileName = previousName;

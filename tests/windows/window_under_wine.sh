@@ -110,4 +110,4 @@ drive "$windows_window" "$windows_name" windows-window.png
 wait_for_file "$work/ключи-виндоус.kst" || fail "the Windows window saved nothing"
 
 cmp "$work/ключи-линукс.kst" "$work/ключи-виндоус.kst" || fail "the two windows' files differ"
-echo "windows window: type 6 with one key saved under a Cyrillic name, equal to the Linux window's: ok"
+echo "windows window: type 6 with a typed code saved under a Cyrillic name, equal to the Linux window's: ok"
