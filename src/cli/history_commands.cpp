@@ -175,7 +175,7 @@ Document DocumentOf(const Entry& e) {
 }
 
 int HistoryExport(const Arguments& args, std::ostream& err) {
-  const fs::path output = args.positional[2];
+  const fs::path output = FileArg(args.positional[2]);
   const FileFormat format = FormatOf(output);
   const auto store = OpenStore(args, err);
   const Entry e = Guarded([&] { return store->Get(args.positional[1]); });
@@ -228,13 +228,13 @@ int HistoryDiff(const Arguments& args, std::ostream& out, std::ostream& err) {
   } else {
     before = Deserialize(RecordOf(first));
     const std::string& other = args.positional[2];
-    if (FormatOfName(other) && fs::exists(other)) {
+    if (FormatOfName(other) && fs::exists(FileArg(other))) {
       InputOptions options;
       options.type = type;
       options.ds1995 = ds1995;
       options.continueOnIntegrityError = true;
       if (*FormatOfName(other) == FileFormat::DataFile) options.type.reset();
-      const Document doc = OpenInput(other, options, err);
+      const Document doc = OpenInput(FileArg(other), options, err);
       after = doc.db;
       if (doc.selection.type != type)
         err << "Типы различаются: " << SelectorText(type) << " и " << SelectorText(doc.selection.type)
