@@ -39,6 +39,26 @@ if ((${#missing[@]})); then
   DEBIAN_FRONTEND=noninteractive "${sudo_cmd[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"
 fi
 
+# The package stage (scripts/package_tests.sh) and the Windows installer: CPack's tools, the
+# checkers, the makers of the man pages, icons and the guide's page, NSIS; and the screenshots'
+# shrinking (scripts/screenshots.sh). Without them those parts are skipped, so a failure here is
+# only reported.
+packaging_packages=(lintian desktop-file-utils appstream librsvg2-bin help2man cmark man-db bash-completion
+  nsis pngquant xclip)
+packaging_missing=()
+for p in "${packaging_packages[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || packaging_missing+=("$p")
+done
+if ((${#packaging_missing[@]})); then
+  echo "Installing for the package stage: ${packaging_missing[*]}"
+  sudo_cmd=()
+  [[ $(id -u) -eq 0 ]] || sudo_cmd=(sudo)
+  [[ -n ${updated:-} ]] || { "${sudo_cmd[@]}" apt-get update -qq || true; updated=1; }
+  if ! DEBIAN_FRONTEND=noninteractive "${sudo_cmd[@]}" apt-get install -y -qq --no-install-recommends "${packaging_missing[@]}"; then
+    echo "Could not install ${packaging_missing[*]}: the package stage of the tests will be skipped."
+  fi
+fi
+
 # The Windows stage of the tests (scripts/windows_tests.sh): the MinGW-w64 cross-compiler, Wine
 # and GoogleTest's source; zlib for MinGW, and what scripts/windows_deps.sh makes SQLite's
 # amalgamation and libpq with (Tcl, Debian's source tools); the program's icon drawn from its

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds and runs every test: the optimised test build, then the sanitizer build, then the
-# Windows cross-build under Wine where its packages are installed.
+# Debian package from the test build, then the Windows cross-build and its installer under Wine,
+# each of the last two where its packages are installed.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/setup.sh
@@ -15,4 +16,5 @@ for preset in test asan; do
   ctest --preset "$preset" -j "$jobs"
 done
 
+scripts/package_tests.sh
 scripts/windows_tests.sh

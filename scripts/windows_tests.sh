@@ -69,3 +69,13 @@ if [[ -f build/mingw/bin/kesta-px.exe ]]; then
   [[ -x build/test/bin/kesta-px ]] || { echo "Windows stage: build/test/bin/kesta-px is missing"; exit 1; }
   bash tests/windows/window_under_wine.sh build/mingw/bin build/test/bin
 fi
+
+# The Windows installer (CPack's NSIS) of what the MinGW build installs, tried in the same prefix.
+if command -v makensis >/dev/null && command -v cmark >/dev/null; then
+  echo "=== Windows installer"
+  rm -rf build/mingw/packages
+  cpack --preset windows
+  bash tests/windows/installer_under_wine.sh build/mingw/packages/kesta-px-*-win64.exe
+else
+  echo "=== Windows installer SKIPPED: makensis or cmark is not installed (the nsis and cmark packages)"
+fi

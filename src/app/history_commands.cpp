@@ -54,13 +54,18 @@ bool OpenHistoryEntry(MainWindowCore& core, Ui& ui, const history::Entry& entry)
   core.doc.form.activePage = LayoutInfoOf(type, ds1995).page;
   // The data come from the history, not from a file: Save asks for a name.
   core.FileOpened = false;
-  core.DataModified = false;
   core.LoadRejected = false;
   core.caption = std::string(CaptionText) + "   История: " + history::LocalTimeText(entry.timeUtcMs) +
                  (entry.label.empty() ? "" : ", " + entry.label);
   core.doc.form.pagesVisible = true;
+  core.editor.DropEntries();
   core.PageControl1Change();
   core.menu.ToolButton5 = core.menu.ToolButton6 = true;
+  // What the entry held, as shown, is what the mark and the save prompt compare with from now on.
+  core.undoSteps.Clear();
+  core.MarkUnchanged();
+  core.objectDoubt.reset();
+  ++core.freshData;
   return true;
 }
 

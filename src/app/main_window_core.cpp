@@ -6,6 +6,8 @@
 #include "chips/chip_table.h"
 #include "history/chip_entries.h"
 #include "history/recorder.h"
+#include "history/record_compare.h"
+#include "app/history_browser.h"
 #include "layouts/type_table.h"
 #include "report/fill_codes.h"
 #include "report/report.h"
@@ -16,6 +18,48 @@ namespace {
 
 constexpr const char* kMessageCaption = "Сообщение";
 constexpr const char* kFileProblemCaption = "Информация";
+
+// "из 1 блока", "из 8 блоков", "из 21 блока".
+std::string OfBlocks(int count) {
+  const bool one = count % 10 == 1 && count % 100 != 11;
+  return "из " + std::to_string(count) + (one ? " блока" : " блоков");
+}
+
+// The status bar's word on a write the user stopped: how many blocks reached the chip.
+std::string WriteCancelledNote(ChipKind chip, const TransferLog& log) {
+  const WriteSpec* spec = WriteSpecOf(chip);
+  const int total = spec ? spec->blocks : 0;
+  for (const TransferRun& run : log.runs) {
+    if (run.direction != TransferRun::Direction::Write) continue;
+    if (run.end == TransferRun::End::Accepted) return "Проверка записи прервана: микросхема записана";
+    const int written = std::max(0, run.stoppedAtBlock);
+    return "Запись прервана: записано " + std::to_string(written) + " " + OfBlocks(total);
+  }
+  return "Запись прервана: записано 0 " + OfBlocks(total);
+}
+
+// Why the data just read look like another object's: the latest entry of `label` that holds data
+// (a transfer that was not stopped) is of another type or holds other data. Nothing when they agree
+// or the object has no such entry yet.
+std::optional<std::string> DoubtOfObject(const history::HistoryStore& store, const std::string& label,
+                                         const Document& doc) {
+  history::ListFilter filter;
+  filter.label = label;
+  for (const history::Entry& listed : store.List(filter)) {
+    if (!listed.hasRecord && listed.imageSize == 0) continue;
+    if (listed.outcome == history::Outcome::Failed || listed.outcome == history::Outcome::Cancelled ||
+        listed.outcome == history::Outcome::Rejected)
+      continue;
+    const std::optional<EntryRecord> latest = RecordOfEntry(store.Get(listed.id));
+    if (!latest) continue;
+    if (latest->type == doc.selection.type &&
+        history::CompareRecords(latest->db, doc.db, doc.selection.type, doc.selection.s20OnDs1995).Equal())
+      return std::nullopt;
+    return "Прочитанная микросхема отличается от последней записи объекта «" + label + "» (" +
+           EntryTitle(listed) + "). Проверьте объект.";
+  }
+  return std::nullopt;
+}
 
 }  // namespace
 
@@ -161,6 +205,9 @@ void MainWindowCore::ANewExecute() {
   if (!AskSaveModified() || !selector) return;
   FileOpened = false;
   caption = CaptionText;
+  // New data belong to no object yet.
+  if (recorder) recorder->setLabel({});
+  objectDoubt.reset();
   menu.ToolButton3 = menu.ToolButton5 = menu.ToolButton6 = true;
   doc.selection.type = *selector;
   ResetToDefaults(doc.db, *selector);
@@ -186,7 +233,8 @@ void MainWindowCore::MFile_OpenClick() {
   if (choice->filterIndex == 2) {
     if (!selector) return;  // no type chosen: nothing to load the image with
     const LayoutInfo& layout = LayoutInfoOf(type);
-    const RawImageRead read = ReadRawImage(choice->path, std::max(kMaxRawImage, layout.storedSize));
+    RawImageRead read = ReadRawImage(choice->path, std::max(kMaxRawImage, layout.storedSize));
+    if (!read.problem && read.bytes.empty()) read.problem = FileProblem{FileProblem::Kind::ShortRead, choice->path, {}};
     if (read.problem) {
       ui_.ShowMessage(read.problem->Message(), kFileProblemCaption, Buttons::Ok, Icon::None);
       return;
@@ -199,15 +247,15 @@ void MainWindowCore::MFile_OpenClick() {
     openedImage = read.bytes;
     openedRejected = loaded == LoadResult::Rejected;
   } else {
-    // Read into a copy: the record changes only once the file is accepted.
+    // Read into a copy: the record changes only once the file is accepted. A file that could not be
+    // read whole (missing, unreadable, a folder, too short to hold the type's name) is no data
+    // file: the shown data, the caption, the history and the recent list stay as they were.
     KeyDatabase record = doc.db;
     const DataFileRead read = ReadDataFile(choice->path, record);
-    if (read.problem && read.problem->kind == FileProblem::Kind::OpenFailed) {
+    if (read.problem) {
       ui_.ShowMessage(read.problem->Message(), kFileProblemCaption, Buttons::Ok, Icon::None);
-      closeRequested = true;
       return;
     }
-    if (read.problem) ui_.ShowMessage(read.problem->Message(), kFileProblemCaption, Buttons::Ok, Icon::None);
     if (const auto named = TypeNamed(record)) {
       selector = named;
     } else if (ui_.ShowMessage(kDamagedQuestion, kMessageCaption, Buttons::YesNo, Icon::None) != Answer::Yes) {
@@ -224,19 +272,22 @@ void MainWindowCore::MFile_OpenClick() {
   }
   CurrentFileName = Utf8OfPath(std::filesystem::path(choice->path).make_preferred());  // the system's own separators
   FileOpened = true;
-  caption += "   " + CurrentFileName;
+  caption = FileCaption(CurrentFileName);
   doc.form.pagesVisible = true;
   editor.DropEntries();
   PageControl1Change();
   menu.ToolButton5 = menu.ToolButton6 = true;
   undoSteps.Clear();
   MarkUnchanged();
+  objectDoubt.reset();
   if (recorder) {
-    // The file's object comes back with it.
+    // The file's object comes back with it; a file of no object leaves none.
+    std::string label;
     try {
-      if (recorder->store()) recorder->setLabel(recorder->store()->LabelOfFile(history::FileEntryPath(PathFromUtf8(CurrentFileName))));
+      if (recorder->store()) label = recorder->store()->LabelOfFile(history::FileEntryPath(PathFromUtf8(CurrentFileName)));
     } catch (const std::exception&) {
     }
+    recorder->setLabel(label);
     history::Entry entry = history::FileEntry(history::Operation::FileOpen, PathFromUtf8(CurrentFileName), doc, openedImage,
                                               openedRejected ? history::Outcome::Rejected : history::Outcome::Done);
     recorder->Record(std::move(entry));
@@ -299,7 +350,7 @@ bool MainWindowCore::Save(bool chooseName) {
     return false;
   }
   MarkUnchanged();
-  caption += "   " + CurrentFileName;
+  caption = FileCaption(CurrentFileName);
   FileOpened = true;
   fileFormat_ = format;
   recentFiles.Add(CurrentFileName);
@@ -366,8 +417,6 @@ ChipContext MainWindowCore::MakeChipContext(const ChipContextFactory& factory, U
 
 void MainWindowCore::ReadChipCommand(ChipKind chip, const ChipContextFactory& factory) {
   if (busy || !AskSaveModified()) return;
-  FileOpened = false;
-  caption = CaptionText;
   // A read over shown data is one step to undo; the first data of a type are not.
   const bool dataShown = doc.form.pagesVisible;
   ViewState before = CaptureView(doc);
@@ -376,12 +425,23 @@ void MainWindowCore::ReadChipCommand(ChipKind chip, const ChipContextFactory& fa
   TransferLog log;
   context.log = &log;
   const ChipOutcome outcome = WhileBusy([&] { return ReadChip(context, chip, doc); });
+  // Asked before this read goes in: the object's latest entry before it.
+  std::optional<std::string> doubt;
+  if (outcome.result == ChipResult::Done && recorder && recorder->store() && !recorder->label().empty()) {
+    try {
+      doubt = DoubtOfObject(*recorder->store(), recorder->label(), doc);
+    } catch (const std::exception&) {
+    }
+  }
   if (recorder)
     if (auto entry = history::ChipReadEntry(chip, context.portName, outcome.result, log, doc, tap.lastMessage))
       recorder->Record(std::move(*entry));
   LoadRejected = outcome.result == ChipResult::Rejected;
   switch (outcome.result) {
     case ChipResult::Done:
+      // The data are the chip's now; a cancelled or failed read leaves them tied to their file.
+      FileOpened = false;
+      caption = CaptionText;
       ApplyShownType(menu, doc.selection.type, doc.selection.s20OnDs1995);
       menu.Conversions = true;
       editor.DropEntries();
@@ -391,6 +451,15 @@ void MainWindowCore::ReadChipCommand(ChipKind chip, const ChipContextFactory& fa
         undoSteps.Clear();
       MarkUnchanged();
       ++freshData;
+      // The read keeps the object (the same site, most often) and says which it is.
+      note = "Микросхема " + std::string(ChipName(chip)) + " прочитана";
+      if (recorder)
+        note += recorder->label().empty() ? "; объект не указан" : "; объект: " + recorder->label();
+      objectDoubt.reset();
+      if (doubt) objectDoubt = ObjectDoubt{recorder->label(), *doubt};
+      break;
+    case ChipResult::Cancelled:
+      note = "Чтение прервано";
       break;
     case ChipResult::Rejected:
       ApplyRejectedLoad(menu);
@@ -410,6 +479,7 @@ void MainWindowCore::WriteChipCommand(ChipKind chip, const ChipContextFactory& f
   ChipContext context = MakeChipContext(factory, tap);
   TransferLog log;
   bool backupFailed = false;
+  const KeyDatabase beforeWrite = doc.db;
   const ChipOutcome outcome = WhileBusy([&]() -> ChipOutcome {
     if (backupBeforeWrite && StoreLayoutOf(chip, doc.selection.type)) {
       // What the chip holds goes into the history before the write replaces it; a chip that cannot
@@ -431,6 +501,12 @@ void MainWindowCore::WriteChipCommand(ChipKind chip, const ChipContextFactory& f
       if (FileOpened) entry->filePath = history::FileEntryPath(PathFromUtf8(CurrentFileName));
       recorder->Record(std::move(*entry));
     }
+  // The image's store put the header check it derives into the record: a value of the program's,
+  // not a change of the user's. The unchanged state takes the same derived value.
+  if (!(doc.db == beforeWrite))
+    if (const auto layout = StoreLayoutOf(chip, doc.selection.type)) InfoOf(*layout).store(unchanged_);
+  RefreshModified();
+  if (outcome.result == ChipResult::Cancelled) note = WriteCancelledNote(chip, log);
   if (outcome.result == ChipResult::PortFailed) closeRequested = true;
 }
 

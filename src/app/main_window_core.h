@@ -26,8 +26,11 @@ namespace history {
 class Recorder;
 }
 
-inline constexpr const char* kDesignCaption = "Программа  \"KESTA_PX\"";
-inline constexpr const char* CaptionText = "Программа\"KESTA_PX\"";
+// One caption at start and after New, a type change or a read; a file's path follows it.
+inline constexpr const char* CaptionText = "Программа \"KESTA_PX\"";
+inline constexpr const char* kDesignCaption = CaptionText;
+// The caption of data tied to a file: the one current file, however many were opened before.
+inline std::string FileCaption(const std::string& file) { return std::string(CaptionText) + "   " + file; }
 inline constexpr const char* kSaveQuestion = "Данные были изменены. Сохранить?";
 // "Заполнить инд.коды" over codes already written asks first; the counts follow the text.
 inline constexpr const char* kFillCodesQuestion = "Будут перезаписаны индивидуальные коды: ";
@@ -88,6 +91,9 @@ class MainWindowCore {
   // opened, read from a chip or saved (or taken on by a type change): DataModified, the prompt and
   // the caption's mark follow that comparison.
   void RefreshModified();
+  // The shown data are now the unchanged state (New, Open, a read, a save, a type change, an entry
+  // of the history opened).
+  void MarkUnchanged();
   // The caption with the mark of changed data.
   std::string ShownCaption() const;
 
@@ -147,13 +153,22 @@ class MainWindowCore {
   unsigned freshData = 0;
   UndoHistory undoSteps;
 
+  // A word for the status bar that the last command leaves (a read done or stopped, a write
+  // stopped); the window shows it for a while and takes it.
+  std::string note;
+  // Set by a read whose chip differs from the latest entry of the object the entries are labelled
+  // with: the object field is marked (with `why`) while the object stays `label`. Nothing is asked.
+  struct ObjectDoubt {
+    std::string label;
+    std::string why;
+  };
+  std::optional<ObjectDoubt> objectDoubt;
+
   // The close request of a port or file failure, taken once.
   bool TakeCloseRequest() { return std::exchange(closeRequested, false); }
 
  private:
   void ShowTypePage();
-  // The shown data are now the unchanged state (New, Open, a read, a save, a type change).
-  void MarkUnchanged();
   // A command changed the data from `before`: one step to undo when the record differs.
   void RecordChange(ViewState before);
   void RestoreView(const ViewState& view);

@@ -11,6 +11,7 @@
 #include "cli/cli_common.h"
 #include "cli/history_commands.h"
 #include "keydb/encodings.h"
+#include "kesta_version.h"
 #include "report/fill_codes.h"
 #include "report/report.h"
 
@@ -47,6 +48,7 @@ constexpr const char* kUsageText =
     "  history diff ЗАПИСЬ [ЗАПИСЬ2 | ФАЙЛ]\n"
     "  history label ЗАПИСЬ МЕТКА\n"
     "  history find-key КЛЮЧ              где ключ есть в последних данных каждого объекта\n"
+    "  --version                          версия программы\n"
     "\n"
     "Формат файла определяется расширением: .kst - файл данных, .bin - образ микросхемы\n"
     "типа, заданного --type (тип S20: образ DS1996, или DS1995 с --ds1995).\n"
@@ -220,6 +222,10 @@ int RunCli(const std::vector<std::string>& args, std::ostream& out, std::ostream
   try {
     if (command == "--help" || command == "-h" || command == "help") {
       out << kUsageText;
+      return kDone;
+    }
+    if (command == "--version" || command == "-V") {
+      out << "kesta-px-cli " << KESTA_VERSION << "\n";
       return kDone;
     }
     if (command == "new") return CommandNew(rest);

@@ -15,7 +15,8 @@
 
 namespace kesta {
 
-// A data file shorter than this opens after the warning "Ошибка чтения файла".
+// A data file shorter than this ends before the type's name: "Ошибка чтения файла". The window
+// refuses it and keeps what it shows; the tool warns and goes on with the bytes read.
 inline constexpr std::size_t kShortDataFile = 6866;
 // The largest chip; a raw image must not be longer.
 inline constexpr std::size_t kMaxRawImage = 8192;

@@ -124,7 +124,9 @@ void FieldKeyDown(const EditContext& context, const FieldRules& rules, int key) 
   }
   if (vk::IsDigit(key) || (key == vk::Delete && rules.deleteMarksEdited)) {
     edited = true;
-    if (rules.keyDownStores && field.Complete()) {
+    // Delete empties the field after this step: the entry stays open, so that Enter or leaving
+    // the field shows the stored value again rather than an empty field over a kept value.
+    if (rules.keyDownStores && key != vk::Delete && field.Complete()) {
       Store(context, rules);
       if (rules.keyDownStoreClears) edited = false;
     }

@@ -9,13 +9,13 @@ namespace kesta {
 namespace {
 
 constexpr GridRules kRules[] = {
-    {&kSGrid1, 100, false, std::nullopt, false, false},     // types 0 and 1
-    {&kSGrid2, 0, false, std::uint8_t{0}, false, false},    // type 2, the key list
-    {&kSGrid5, 0, true, std::uint8_t{0}, true, false},      // type 3
-    {&kSGrid4, 200, true, std::nullopt, false, false},      // type 4
-    {&kSGrid6, 201, true, std::nullopt, false, true},       // type 5, DS1996
-    {&kStringGrid2, 101, true, std::nullopt, false, true},  // type 5, DS1995
-    {&kSGrid9, 200, false, std::uint8_t{1}, false, false},  // type 6
+    {&kSGrid1, 100, false, false, std::nullopt, false, false},     // types 0 and 1
+    {&kSGrid2, 0, false, false, std::uint8_t{0}, false, false},    // type 2, the key list
+    {&kSGrid5, 0, true, true, std::uint8_t{0}, true, false},       // type 3
+    {&kSGrid4, 200, true, false, std::nullopt, false, false},      // type 4
+    {&kSGrid6, 201, true, false, std::nullopt, false, true},       // type 5, DS1996
+    {&kStringGrid2, 101, true, false, std::nullopt, false, true},  // type 5, DS1995
+    {&kSGrid9, 200, false, false, std::uint8_t{1}, false, false},  // type 6
 };
 
 GridModel& GridOf(const EditContext& context, const GridRules& rules) {
@@ -107,17 +107,25 @@ void Navigate(const EditContext& context, const GridRules& rules, int key) {
   grid.cursorRow = cell.row;
 }
 
-// A typed key goes where a read key would go; some pages are then shown afresh. A refused key
-// leaves its cell showing what is stored there.
+// A typed key goes where a read key would go; some pages are then shown afresh. The cell typed in
+// shows what is stored there afterwards: the key, or what it held when the key went to the first
+// free slot or was refused.
 void CommitTypedKey(const EditContext& context, const GridRules& rules, const std::string& text) {
-  const GridModel& grid = GridOf(context, rules);
+  GridModel& grid = GridOf(context, rules);
   const Cell typedInto{grid.cursorColumn, grid.cursorRow};
   const auto key = ParseKeyText(text.substr(0, 6));
-  const Placement placed = key ? PlaceKey(context, *key) : Placement::NotAKeyCell;
-  if (!key) context.state.status = kKeyUnfinished;
-  if (placed != Placement::AtCursor && placed != Placement::FirstFree) ShowStored(context, rules, typedInto);
+  if (key)
+    PlaceKey(context, *key);
+  else
+    context.state.status = kKeyUnfinished;
+  ShowStored(context, rules, typedInto);
   if (!rules.rebuildAfterTypedKey) return;
+  const Cell placedCursor{grid.cursorColumn, grid.cursorRow};
   InfoOf(LayoutOf(context.type, context.s20OnDs1995)).show(context.db, context.type, context.form);
+  if (rules.cursorStaysAfterRebuild) {
+    grid.cursorColumn = placedCursor.column;
+    grid.cursorRow = placedCursor.row;
+  }
 }
 
 bool CodeCellKey(const EditContext& context, const GridRules& rules, int key, int row) {

@@ -22,8 +22,10 @@ struct GridRules {
   const GridGeometry* geometry;
   // After a code is committed in row r the cursor moves to row r + 1 only if r + 1 < advanceLimit.
   int advanceLimit;
-  // Types 3, 4 and 5 show the whole page again after a typed key.
+  // Types 3, 4 and 5 show the whole page again after a typed key; types 4 and 5 let the shown table
+  // put the cursor back to its first row, type 3 keeps it on the slot after the key.
   bool rebuildAfterTypedKey;
+  bool cursorStaysAfterRebuild;
   // The capture target the table sets when it receives the focus (or none).
   std::optional<std::uint8_t> captureTarget;
   bool type3CaptureTarget;  // the target is Type3CaptureTarget rather than CaptureTarget

@@ -28,6 +28,7 @@
 #include <string>
 #include <vector>
 
+#include "kesta_version.h"
 #include "link/pause_clock.h"
 #include "sim/chip_file.h"
 #include "sim/control_commands.h"
@@ -48,9 +49,30 @@ constexpr auto kFrameIdle = std::chrono::milliseconds(50);
 constexpr auto kHangUpRecheck = std::chrono::milliseconds(10);  // how often a closed device is looked at
 
 constexpr const char* kUsage =
-    "usage: kesta-px-adapter-sim [--chip 24c16|24c32|24c64|ds1995|ds1996] [--image FILE]\n"
+    "Usage: kesta-px-adapter-sim [--chip 24c16|24c32|24c64|ds1995|ds1996] [--image FILE]\n"
     "                            [--link PATH] [--fast] [--no-stdin] [--control FIFO] [--verbose]\n"
     "                            [--frame-idle MS]\n";
+
+// --help: the usage, then what each option and control line does.
+constexpr const char* kHelp =
+    "The virtual KESTA-PX09 adapter on a pseudo-terminal: prints the device to open on its first\n"
+    "line and answers the program there as the adapter with its chips would.\n"
+    "\n"
+    "Options:\n"
+    "  --chip KIND        the chip inserted at start: 24c16, 24c32, 24c64, ds1995, ds1996\n"
+    "  --image FILE       the chip's bytes, saved back to FILE on exit (needs --chip)\n"
+    "  --link PATH        a symbolic link to the device, a fixed name for the port\n"
+    "  --fast             answer at once instead of at the line's speed (19200 baud)\n"
+    "  --no-stdin         take no control lines on standard input\n"
+    "  --control FIFO     take control lines from FIFO\n"
+    "  --verbose          print every frame on standard error\n"
+    "  --frame-idle MS    drop a frame left unfinished for MS milliseconds (50)\n"
+    "  --help             this text\n"
+    "  --version          the program's version\n"
+    "\n"
+    "Control lines, each answered with one line starting \"ok\" or \"error: \":\n"
+    "  insert KIND [FILE], aside KIND [FILE], swap, remove, save [FILE], touch HEX6, card HEX6,\n"
+    "  fault silence|short|wrongsum|wrongack|cut [FROM_BLOCK] [only=COMMAND], fault none, status, quit\n";
 
 struct Options {
   std::optional<ChipKind> chip;
@@ -245,6 +267,14 @@ class Simulator {
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (argc == 2 && std::strcmp(argv[1], "--help") == 0) {
+    std::cout << "Usage: kesta-px-adapter-sim [OPTION]...\n\n" << kHelp;
+    return 0;
+  }
+  if (argc == 2 && std::strcmp(argv[1], "--version") == 0) {
+    std::cout << "kesta-px-adapter-sim " << KESTA_VERSION << "\n";
+    return 0;
+  }
   const std::optional<Options> options = ParseOptions(argc, argv);
   if (!options) {
     std::cerr << kUsage;

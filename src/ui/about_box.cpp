@@ -8,13 +8,10 @@
 #include <QUrl>
 #include <QVBoxLayout>
 
+#include "kesta_version.h"
 #include "ui/app_icons.h"
 #include "ui/page_parts.h"
 #include "ui/qt_text.h"
-
-#ifndef KESTA_FILE_VERSION
-#define KESTA_FILE_VERSION ""
-#endif
 
 namespace kesta::ui {
 namespace {

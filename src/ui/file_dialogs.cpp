@@ -1,6 +1,8 @@
 #include "ui/file_dialogs.h"
 
 #include <QFileSystemModel>
+#include <QHeaderView>
+#include <QTreeView>
 #include <QIdentityProxyModel>
 #include <QLocale>
 
@@ -31,6 +33,10 @@ class LocalisedFileDetails final : public QIdentityProxyModel {
 std::unique_ptr<QFileDialog> NewDialog(QWidget* parent, const QString& title = {}) {
   auto dialog = std::make_unique<QFileDialog>(parent, title);
   dialog->setProxyModel(new LocalisedFileDetails(dialog.get()));
+  // Size, type and date as wide as they need ("10,2 KiB", not "10,...").
+  if (auto* details = dialog->findChild<QTreeView*>(QStringLiteral("treeView")))
+    for (int column = 1; column < details->header()->count(); ++column)
+      details->header()->setSectionResizeMode(column, QHeaderView::ResizeToContents);
   return dialog;
 }
 

@@ -28,6 +28,7 @@
 #include "platform/port_settings.h"
 #include "platform/serial_ports.h"
 #include "ui/about_box.h"
+#include "ui/guide.h"
 #include "ui/app_icons.h"
 #include "ui/find_key_dialog.h"
 #include "ui/history_binding.h"
@@ -35,6 +36,7 @@
 #include "ui/history_server_link.h"
 #include "ui/history_server_settings.h"
 #include "ui/key_readers.h"
+#include "ui/latin_mnemonics.h"
 #include "ui/pages.h"
 #include "ui/port_menu.h"
 #include "ui/qt_text.h"
@@ -43,6 +45,11 @@
 #include "ui/window_settings.h"
 
 namespace kesta::ui {
+namespace {
+
+constexpr const char* kVerifyWritesKey = "chips/verifyWrites";
+
+}  // namespace
 
 FormOptions DefaultFormOptions() {
   FormOptions options;
@@ -66,6 +73,7 @@ TForm1::TForm1(FormOptions options)
   setObjectName(QStringLiteral("Form1"));
   setWindowIcon(AppIcon());
   menu_ = BuildMainMenu(*menuBar());
+  new LatinMnemonics(*menuBar());
   auto* bar = new QToolBar(this);
   addToolBar(Qt::TopToolBarArea, bar);
   tools_ = BuildToolBar(*bar, menu_.configuration);
@@ -77,6 +85,10 @@ TForm1::TForm1(FormOptions options)
   note_->setObjectName(QStringLiteral("StatusNote"));
   note_->setTextInteractionFlags(Qt::TextSelectableByMouse);
   statusBar()->addWidget(note_, 1);
+  noteTimer_ = new QTimer(this);
+  noteTimer_->setSingleShot(true);
+  noteTimer_->setInterval(kTemporaryWordMs);
+  connect(noteTimer_, &QTimer::timeout, note_, &QLabel::clear);
 
   // The ports: the system's serial ports, then the virtual adapter and its panel.
   ports_ = new PortMenu(*menu_.configuration, options_.listPorts ? options_.listPorts() : std::vector<PortInfo>{},
@@ -115,6 +127,7 @@ TForm1::TForm1(FormOptions options)
       connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) { TrackFocus(now); });
 
   core_.workingDirectory = options_.workingDirectory;
+  core_.verifyWrites = ReadSettingsFlag(WindowSettingsFile(options_.portSettingsFile), kVerifyWritesKey);
   const WindowSettings settings = ReadWindowSettings(options_.windowSettingsFile);
   core_.recentFiles = RecentFiles(settings.recentFiles);
   core_.FormCreate();
@@ -221,14 +234,18 @@ void TForm1::ConnectCommands() {
   on(m.ARedo, [this] { core_.Redo(); });
   for (QAction* action : {m.AFindKey, tools_.FindKeyButton}) connect(action, &QAction::triggered, this, &TForm1::ShowFindKey);
   on(m.N2, [this] { core_.N2Click(); });
-  on(m.VerifyWrites, [this] { core_.verifyWrites = !core_.verifyWrites; });
+  on(m.VerifyWrites, [this] {
+    core_.verifyWrites = !core_.verifyWrites;
+    WriteSettingsFlag(WindowSettingsFile(options_.portSettingsFile), kVerifyWritesKey, core_.verifyWrites);
+  });
   connect(tools_.ToolButton5, &QAction::triggered, this,
           [this](bool down) { Run([this, down] { readers_->ToolButton5Click(ui_, down); }); });
   connect(tools_.ToolButton6, &QAction::triggered, this,
           [this](bool down) { Run([this, down] { readers_->ToolButton6Click(ui_, down); }); });
   connect(&readers_->Timer1(), &QTimer::timeout, this, &TForm1::Timer1Timer);
   connect(m.N6, &QAction::triggered, this, &TForm1::ShowAboutBox);
-  connect(panelItem_, &QAction::triggered, this, &TForm1::ShowAdapterPanel);
+  connect(m.AGuide, &QAction::triggered, this, [this] { options_.hooks.openUrl(GuideUrl()); });
+  connect(panelItem_, &QAction::triggered, this, [this] { ShowAdapterPanel(); });
   connect(tools_.CBox2, &QComboBox::activated, this,
           [this](int index) { Run([this, index] { core_.CBox2Change(index); }); });
   connect(cancel_, &QPushButton::clicked, this, [this] { ui_.RequestCancel(); });
@@ -240,6 +257,9 @@ void TForm1::Run(const std::function<void()>& command) {
     return;
   }
   running_ = true;
+  // An editing step's word belongs to that step; the next command (Ctrl+Z too) takes it away.
+  if (!editWord_.isEmpty() && statusBar()->currentMessage() == editWord_) statusBar()->clearMessage();
+  editWord_.clear();
   try {
     Track(command);
   } catch (const std::exception& error) {
@@ -294,7 +314,7 @@ void TForm1::Timer1Timer() {
 }
 
 void TForm1::ShowFindKey() {
-  if (running_ || core_.busy || !core_.doc.form.pagesVisible) return;
+  if (running_ || core_.busy) return;
   if (!findKey_) {
     findKey_ = new FindKeyDialog(
         this, [this](KeyBytes key) { return core_.FindShownKey(key); },
@@ -354,11 +374,17 @@ void TForm1::ShowAboutBox() {
   options_.hooks.modalDialog(box);
 }
 
-void TForm1::ShowAdapterPanel() {
+void TForm1::ShowAdapterPanel(bool activate) {
   if (!panel_->isVisible()) PlaceAdapterPanel();
+  panel_->setAttribute(Qt::WA_ShowWithoutActivating, !activate);
   panel_->show();
   panel_->raise();
-  panel_->activateWindow();
+  if (activate) {
+    panel_->activateWindow();
+  } else {
+    // The window keeps the keyboard: the shortcuts go to its commands, not to the panel.
+    activateWindow();
+  }
 }
 
 void TForm1::PlaceAdapterPanel() {
@@ -400,6 +426,7 @@ QString TForm1::Note() const { return note_->text(); }
 void TForm1::SetNote(const QString& text) {
   statusBar()->clearMessage();
   note_->setText(text);
+  noteTimer_->start();
 }
 
 void TForm1::showEvent(QShowEvent* event) {
@@ -413,7 +440,7 @@ void TForm1::showEvent(QShowEvent* event) {
 void TForm1::ShowAdapterPanelWhenFramed(int triesLeft) {
   if (!isVisible()) return;
   if (frameGeometry() != geometry() || triesLeft <= 0) {
-    ShowAdapterPanel();
+    ShowAdapterPanel(false);
     return;
   }
   QTimer::singleShot(kFrameWaitStepMs, this, [this, triesLeft] { ShowAdapterPanelWhenFramed(triesLeft - 1); });

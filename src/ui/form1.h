@@ -26,6 +26,7 @@ class QLabel;
 class QProgressBar;
 class QPushButton;
 class QStackedWidget;
+class QTimer;
 
 namespace kesta::ui {
 
@@ -66,6 +67,8 @@ inline constexpr int kClientWidth = 792;
 inline constexpr int kClientHeight = 554;
 // The pages' area never gets lower than this.
 inline constexpr int kMinimumPagesHeight = 400;
+// How long a word of a command or an edit stays in the status bar.
+inline constexpr int kTemporaryWordMs = 10000;
 
 class TForm1 final : public QMainWindow {
  public:
@@ -116,7 +119,8 @@ class TForm1 final : public QMainWindow {
   CaptureLink ChosenCaptureLink();
   ChipContext MakeContext(Ui& ui);
   void ShowAboutBox();
-  void ShowAdapterPanel();
+  // `activate`: the panel takes the keyboard (chosen from the menu), not at start.
+  void ShowAdapterPanel(bool activate = true);
   // Puts the adapter panel beside the window, wholly on the window's screen.
   void PlaceAdapterPanel();
   void ShowAdapterPanelWhenFramed(int triesLeft);
@@ -147,6 +151,8 @@ class TForm1 final : public QMainWindow {
   QAction* panelItem_ = nullptr;
   QAction* findAdapterItem_ = nullptr;
   QLabel* note_ = nullptr;
+  QTimer* noteTimer_ = nullptr;  // takes the note away after a while
+  QString editWord_;  // the last word of an editing step, taken away by the next command
   QStackedWidget* pages_ = nullptr;
   QWidget* gaugeRow_ = nullptr;
   QProgressBar* gauge_ = nullptr;

@@ -3,6 +3,8 @@
 
 #include <QAction>
 #include <QComboBox>
+#include <QLabel>
+#include <QTimer>
 #include <QMenu>
 #include <QSignalBlocker>
 #include <QStackedWidget>
@@ -22,6 +24,8 @@
 namespace kesta::ui {
 
 void TForm1::Render() {
+  // The mark and the save prompt answer the same comparison.
+  core_.RefreshModified();
   setWindowTitle(Q(core_.ShownCaption()));
   RenderSelector();
   const FormModel& form = core_.doc.form;
@@ -36,8 +40,21 @@ void TForm1::Render() {
   RenderMenus();
   RenderReaders();
   RenderFocus();
-  // What the last step did or why it refused, until the next word.
-  if (!core_.editor.status.empty()) statusBar()->showMessage(Q(std::exchange(core_.editor.status, std::string())));
+  // What the last step did or why it refused, for a while or until the next command.
+  if (!core_.editor.status.empty()) {
+    editWord_ = Q(std::exchange(core_.editor.status, std::string()));
+    statusBar()->showMessage(editWord_, kTemporaryWordMs);
+  }
+  // A command's note gives way to a warning the command left (the history not written).
+  if (!core_.note.empty()) {
+    const QString note = Q(std::exchange(core_.note, std::string()));
+    if (statusBar()->currentMessage().isEmpty() || statusBar()->currentMessage() == editWord_) {
+      SetNote(note);
+    } else {
+      note_->setText(note);
+      noteTimer_->start();
+    }
+  }
 }
 
 void TForm1::RenderSelector() {
@@ -79,9 +96,9 @@ void TForm1::RenderMenus() {
   findAdapterItem_->setEnabled(idle && !core_.capture.ReaderOn());
   m.AUndo->setEnabled(core_.CanUndo());
   m.ARedo->setEnabled(core_.CanRedo());
-  const bool searchable = idle && core_.doc.form.pagesVisible;
-  m.AFindKey->setEnabled(searchable);
-  tools_.FindKeyButton->setEnabled(searchable);
+  // Without shown data the search still asks the history across the objects.
+  m.AFindKey->setEnabled(idle);
+  tools_.FindKeyButton->setEnabled(idle);
   m.N2->setChecked(core_.SoundEnabled);
   m.VerifyWrites->setChecked(core_.verifyWrites);
   ports_->SetEnabled(idle);

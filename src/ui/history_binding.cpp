@@ -12,6 +12,8 @@
 #include "history/sqlite_history_store.h"
 #include "ui/file_dialogs.h"
 #include "ui/history_window.h"
+#include "ui/object_field.h"
+#include "ui/window_settings.h"
 #include "ui/main_menu.h"
 #include "ui/qt_text.h"
 
@@ -51,19 +53,6 @@ void Present(QWidget& window) {
   window.activateWindow();
 }
 
-bool ReadFlag(const std::filesystem::path& file, const char* key) {
-  if (!std::filesystem::exists(file)) return false;
-  QSettings settings(QString::fromStdString(Utf8OfPath(file)), QSettings::IniFormat);
-  return settings.value(QString::fromLatin1(key), false).toBool();
-}
-
-void WriteFlag(const std::filesystem::path& file, const char* key, bool on) {
-  std::error_code error;
-  std::filesystem::create_directories(file.parent_path(), error);
-  QSettings settings(QString::fromStdString(Utf8OfPath(file)), QSettings::IniFormat);
-  settings.setValue(QString::fromLatin1(key), on);
-}
-
 }  // namespace
 
 std::filesystem::path WindowSettingsFile(const std::filesystem::path& portSettingsFile) {
@@ -91,7 +80,7 @@ HistoryBinding::HistoryBinding(Parts parts, std::filesystem::path historyFile,
                    [this] { parts_.run([this] { CompareWithChip(); }); });
   QObject::connect(m.BackupBeforeWrite, &QAction::toggled, m.BackupBeforeWrite,
                    [this](bool on) { SetBackupBeforeWrite(on); });
-  parts_.core.backupBeforeWrite = ReadFlag(settingsFile_, kBackupKey);
+  parts_.core.backupBeforeWrite = ReadSettingsFlag(settingsFile_, kBackupKey);
   UseStore(std::move(teamStore));
 }
 
@@ -156,6 +145,9 @@ void HistoryBinding::Render() {
   // The field shows the object the core records for, unless the user is typing in it.
   if (recorder_ && !labelField_->hasFocus() && labelField_->text() != Q(recorder_->label()))
     labelField_->setText(Q(recorder_->label()));
+  MarkDoubtfulObject(*labelField_, recorder_ && core.objectDoubt && core.objectDoubt->label == recorder_->label()
+                                       ? Q(core.objectDoubt->why)
+                                       : QString());
   if (added_ && window_ && window_->isVisible()) {
     added_ = false;
     window_->Reload();
@@ -239,7 +231,7 @@ void HistoryBinding::CompareWithChip() {
 
 void HistoryBinding::SetBackupBeforeWrite(bool on) {
   parts_.core.backupBeforeWrite = on;
-  WriteFlag(settingsFile_, kBackupKey, on);
+  WriteSettingsFlag(settingsFile_, kBackupKey, on);
 }
 
 }  // namespace kesta::ui

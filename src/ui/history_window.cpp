@@ -246,7 +246,10 @@ void HistoryWindow::Reload(bool labelsToo) {
       browser_.Refresh(false);
     }
   });
-  if (model_->rowCount() > 0) table->resizeColumnsToContents();  // Qt measures a sample of the rows
+  if (model_->rowCount() > 0) {
+    table->resizeColumnsToContents();  // Qt measures a sample of the rows
+    FitResultColumn();
+  }
   const std::vector<history::Entry>& rows = browser_.Rows();
   for (std::size_t r = 0; r < rows.size() && !selected.empty(); ++r)
     if (std::find(selected.begin(), selected.end(), rows[r].id) != selected.end())
@@ -276,6 +279,18 @@ void HistoryWindow::ShowEntry(const std::string& id, const std::string& label, c
     table->scrollTo(model_->index(static_cast<int>(r), 0));
     break;
   }
+}
+
+void HistoryWindow::FitResultColumn() {
+  // Every row's result counts: a cancelled or failed transfer further down says more ("прервано
+  // (блок 1)") than the rows Qt measured, and it must not be cut.
+  const int column = static_cast<int>(HistoryColumn::Result);
+  const QFontMetrics metrics(table->font());
+  int widest = table->horizontalHeader()->sectionSizeHint(column);
+  for (int row = 0; row < model_->rowCount(); ++row)
+    widest = std::max(widest, metrics.horizontalAdvance(model_->index(row, column).data().toString()) +
+                                  2 * metrics.averageCharWidth() + 2);
+  if (widest > table->columnWidth(column)) table->setColumnWidth(column, widest);
 }
 
 int HistoryWindow::RowCount() const { return model_->rowCount(); }

@@ -95,6 +95,8 @@ class HistoryWindow final : public QDialog {
   void BuildFilters();
   void ApplyFilter();
   void FillLabelChoices();
+  // Widens "Результат" to the longest result of all rows listed.
+  void FitResultColumn();
   void SelectionChanged();
   // The one selected entry with its content; nothing (the reason shown) otherwise.
   std::optional<history::Entry> SelectedEntry();

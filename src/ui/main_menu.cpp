@@ -50,7 +50,7 @@ MainMenu BuildMainMenu(QMenuBar& bar) {
   m.file->addSeparator();
   m.AClose = Item(m.file, "AClose", "&Выход");
 
-  m.edit = Submenu(&bar, "MEdit", "Пр&авка");
+  m.edit = Submenu(&bar, "MEdit", "&Правка");
   m.AUndo = Item(m.edit, "AUndo", "&Отменить");
   m.AUndo->setShortcut(QKeySequence::Undo);
   m.ARedo = Item(m.edit, "ARedo", "&Повторить");
@@ -81,7 +81,7 @@ MainMenu BuildMainMenu(QMenuBar& bar) {
   m.N24C641 = Item(m.copy, "N24C641", "24C64");
   m.N5 = Item(m.actions, "N5", "Заполнить &инд.коды");
 
-  m.conversions = Submenu(&bar, "Conversions", "&Преобразование");
+  m.conversions = Submenu(&bar, "Conversions", "П&реобразование");
   for (std::size_t i = 0; i < kConversions.size(); ++i) {
     const ConversionInfo& info = kConversions[i];
     m.convert[i] = m.conversions->addAction(Q(info.caption));
@@ -97,9 +97,9 @@ MainMenu BuildMainMenu(QMenuBar& bar) {
   m.BackupBeforeWrite = Item(m.configuration, "BackupBeforeWrite", "Сохранять содержимое микросхемы перед записью");
   m.BackupBeforeWrite->setCheckable(true);
 
-  m.N6 = bar.addAction(Q("&О программе"));
-  m.N6->setObjectName(QStringLiteral("N6"));
-  m.N6->setShortcut(QKeySequence(Qt::Key_F1));
+  m.help = Submenu(&bar, "MHelp", "&Справка");
+  m.AGuide = Item(m.help, "AGuide", "&Руководство", QKeySequence(Qt::Key_F1));
+  m.N6 = Item(m.help, "N6", "&О программе");
   bar.addAction(m.AClose);
   return m;
 }

@@ -65,7 +65,10 @@ struct MainMenu {
   // "Сохранять содержимое микросхемы перед записью": a write first records what the chip held
   QAction* BackupBeforeWrite = nullptr;
 
-  QAction* N6 = nullptr;  // "О программе"
+  // "Справка": the guide (F1) and "О программе", the About box.
+  QMenu* help = nullptr;
+  QAction* AGuide = nullptr;
+  QAction* N6 = nullptr;
 };
 
 MainMenu BuildMainMenu(QMenuBar& bar);

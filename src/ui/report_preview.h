@@ -7,17 +7,31 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <vector>
 
+class QFontMetricsF;
 class QPrintPreviewDialog;
-class QTextDocument;
 class QWidget;
 
 namespace kesta::ui {
 
-// The report's text laid out for paper: a fixed-pitch font of `pointSize` and tab stops every
-// eight characters, so that the columns stand as in a text editor. On paper the size is the
-// largest (5 to 9 points) at which the widest line fits a line of the page.
-std::unique_ptr<QTextDocument> ReportDocument(const QString& text, qreal pointSize);
+// The report's tab stops: every eight characters, as a text editor shows "report.txt".
+inline constexpr int kReportTabColumns = 8;
+
+// One piece of a report line between tabs, at its place: `column` is where the file's tab stops put
+// it (in characters), `x` that column measured with the font used (the width of a digit in the
+// fixed-pitch font), so that every piece of a column starts at the same x whatever glyphs the
+// pieces before it have.
+struct PlacedText {
+  int column = 0;
+  qreal x = 0;
+  QString text;
+};
+std::vector<PlacedText> PlaceReportLine(const QString& line, const QFontMetricsF& metrics);
+
+// The report's lines cut into pages of at most `linesPerPage` lines; after the apartments'
+// heading ("№ кв.  код  ключ1 ...") every further page starts with that heading again.
+std::vector<std::vector<QString>> ReportPages(const QString& text, int linesPerPage);
 
 // Lines wider than this many characters are printed across the page (landscape).
 inline constexpr int kPortraitColumns = 110;
@@ -25,7 +39,7 @@ inline constexpr int kPortraitColumns = 110;
 // The text of a report file (Windows-1251, CR LF); nothing when it cannot be read.
 std::optional<QString> ReadReportText(const std::filesystem::path& file);
 
-// Prints `text` as ReportDocument lays it out into the PDF file `pdf`; true when it was written.
+// Prints `text` as the preview lays it out into the PDF file `pdf`; true when it was written.
 bool PrintReportToPdf(const QString& text, const QString& pdf);
 
 // Asks for the name of a PDF file to save the report in; empty: cancelled.

@@ -51,4 +51,15 @@ void WriteRecentFiles(const std::filesystem::path& file, const std::vector<std::
   Update(file, [&](QSettings& settings) { settings.setValue(kRecentKey, list); });
 }
 
+bool ReadSettingsFlag(const std::filesystem::path& file, const char* key) {
+  std::error_code error;
+  if (file.empty() || !std::filesystem::exists(file, error)) return false;
+  QSettings settings(ToQt(file), QSettings::IniFormat);
+  return settings.value(QString::fromLatin1(key), false).toBool();
+}
+
+void WriteSettingsFlag(const std::filesystem::path& file, const char* key, bool on) {
+  Update(file, [&](QSettings& settings) { settings.setValue(QString::fromLatin1(key), on); });
+}
+
 }  // namespace kesta::ui

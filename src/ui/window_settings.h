@@ -22,4 +22,8 @@ WindowSettings ReadWindowSettings(const std::filesystem::path& file);
 void WriteWindowGeometry(const std::filesystem::path& file, const QByteArray& geometry);
 void WriteRecentFiles(const std::filesystem::path& file, const std::vector<std::string>& paths);
 
+// An on/off option of the menus kept in a settings file ("kesta-px.ini"); off when not stored.
+bool ReadSettingsFlag(const std::filesystem::path& file, const char* key);
+void WriteSettingsFlag(const std::filesystem::path& file, const char* key, bool on);
+
 }  // namespace kesta::ui

@@ -1,5 +1,6 @@
 #include "ui/window_ui.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QFileDialog>
 #include <QMessageBox>
@@ -37,6 +38,7 @@ Answer WindowUiImpl::ShowMessageWithDetails(std::string_view text, std::string_v
 
 void WindowUiImpl::GaugeStart(int maximum) {
   cancelRequested_ = false;
+  focusBefore_ = QApplication::focusWidget();
   if (onTransferStart_) onTransferStart_();
   if (!gauge_) return;
   gauge_->setRange(0, maximum);
@@ -50,6 +52,11 @@ void WindowUiImpl::GaugeProgress(int position) {
 
 void WindowUiImpl::GaugeHide() {
   if (gaugeRow_) gaugeRow_->hide();
+  // "Прервать" took the keyboard when clicked, and hiding it passed it on to the next field (the
+  // object): it goes back where the user was.
+  if (QWidget* before = std::exchange(focusBefore_, nullptr);
+      before && before->isVisible() && before->isEnabled() && QApplication::focusWidget() != before)
+    before->setFocus(Qt::OtherFocusReason);
   // A cancel belongs to the transfer it was given in: the next command starts without it, also
   // where it talks to the adapter before its gauge shows (the check before a write).
   cancelRequested_ = false;
@@ -73,7 +80,8 @@ std::optional<FileChoice> WindowUiImpl::ChooseFileToSave(const std::string& prop
 
 void WindowUiImpl::OpenTextViewer(const std::filesystem::path& file) {
   std::error_code error;
-  const std::filesystem::path absolute = std::filesystem::absolute(file, error);
+  // Shown clean: "/work/report.txt", not "/work/./report.txt".
+  const std::filesystem::path absolute = std::filesystem::absolute(file, error).lexically_normal();
   const QString path = Q(Utf8OfPath(error ? file : absolute));
   // Whatever shows the report, the user learns where the file is.
   if (note_) note_(QString::fromUtf8("Отчёт записан в файл ") + path);

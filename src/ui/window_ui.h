@@ -3,7 +3,9 @@
 // gauge of a chip transfer with its cancel button, the event pump of a waiting transfer, and the
 // print preview of the report.
 
+#include <QPointer>
 #include <QString>
+#include <QWidget>
 #include <functional>
 
 #include "app/main_window_core.h"
@@ -53,6 +55,7 @@ class WindowUiImpl final : public WindowUi {
   std::function<void()> onTransferStart_;
   std::function<void(const QString&)> note_;
   bool cancelRequested_ = false;
+  QPointer<QWidget> focusBefore_;  // where the keyboard was when the transfer started
 };
 
 }  // namespace kesta::ui

@@ -156,15 +156,16 @@ TEST_F(MainWindowCoreTest, SaveWithoutADialogKeepsTheFormatTheFileWasOpenedWith)
   EXPECT_EQ(bytes[10], 0x12);
 }
 
-TEST_F(MainWindowCoreTest, OpeningTwiceAppendsBothNamesToTheCaption) {
+TEST_F(MainWindowCoreTest, TheCaptionNamesTheOneCurrentFileAfterSavesAndOpens) {
   NewOf(IntercomType::Fim72);
-  ui.saveChoices.push_back(Choice("a.kst"));
+  ui.saveChoices = {Choice("a.kst"), Choice("b.kst")};
   core.ASaveExecute();
+  core.ASaveAsExecute();
+  EXPECT_EQ(core.caption, FileCaption((dir / "b.kst").string()));
   ui.openChoices = {Choice("a.kst"), Choice("a.kst")};
   core.MFile_OpenClick();
   core.MFile_OpenClick();
-  const std::string name = (dir / "a.kst").string();
-  EXPECT_EQ(core.caption, std::string(CaptionText) + "   " + name + "   " + name + "   " + name);
+  EXPECT_EQ(core.caption, std::string(CaptionText) + "   " + (dir / "a.kst").string());
 }
 
 TEST_F(MainWindowCoreTest, UnknownTypeAnsweredNoLeavesThePreviousRecord) {
@@ -213,7 +214,7 @@ TEST_F(MainWindowCoreTest, OverwriteQuestionNoShowsTheDialogAgain) {
   EXPECT_EQ(ReadBytes(dir / "old.kst").size(), kRecordSize);
 }
 
-TEST_F(MainWindowCoreTest, UnreadableDataFileIsReportedAndAsksTheWindowToClose) {
+TEST_F(MainWindowCoreTest, UnreadableDataFileIsReportedAndTheWindowStays) {
   NewOf(IntercomType::Fim72);
   const KeyDatabase before = core.doc.db;
   ui.openChoices.push_back(Choice("nothing.kst"));
@@ -222,23 +223,27 @@ TEST_F(MainWindowCoreTest, UnreadableDataFileIsReportedAndAsksTheWindowToClose) 
   EXPECT_NE(ui.messages.back().text.find("Ошибка открытия файла"), std::string::npos);
   EXPECT_NE(ui.messages.back().text.find("nothing.kst"), std::string::npos);
   EXPECT_EQ(ui.messages.back().caption, "Информация");
-  EXPECT_TRUE(core.closeRequested);
+  EXPECT_FALSE(core.closeRequested) << "a mistyped name is no reason to lose the window";
   EXPECT_FALSE(core.FileOpened) << "a later Save must not write over the file that failed";
   EXPECT_EQ(core.doc.db, before);
 }
 
-TEST_F(MainWindowCoreTest, ShortDataFileWarnsAndOpens) {
+TEST_F(MainWindowCoreTest, ShortDataFileIsRefusedAndTheShownDataStay) {
   NewOf(IntercomType::Fim72);
   ui.saveChoices.push_back(Choice("full.kst"));
   core.ASaveExecute();
   auto bytes = ReadBytes(dir / "full.kst");
   bytes.resize(6865);
   WriteBytes(dir / "short.kst", bytes);
+  const KeyDatabase before = core.doc.db;
+  const std::string caption = core.caption;
   ui.openChoices.push_back(Choice("short.kst"));
-  ui.answers = {Answer::Ok, Answer::Yes};  // the warning, then the unknown-type question
   core.MFile_OpenClick();
+  ASSERT_EQ(ui.Texts().size(), 1u);
   EXPECT_NE(ui.Texts().front().find("Ошибка чтения файла"), std::string::npos);
-  EXPECT_TRUE(core.FileOpened);
+  EXPECT_EQ(core.doc.db, before);
+  EXPECT_EQ(core.caption, caption);
+  EXPECT_EQ(core.CurrentFileName, (dir / "full.kst").string());
 }
 
 TEST_F(MainWindowCoreTest, ClosingWithModifiedDataCanBeCancelled) {

@@ -10,6 +10,7 @@
 #include "document/utf8_path.h"
 #include "layouts/grid_geometry.h"
 #include "keydb/encodings.h"
+#include "kesta_version.h"
 #include "report/report.h"
 #include "support/temp_dir.h"
 
@@ -148,6 +149,21 @@ TEST(CliConvert, ShortDataFileWarnsAndGoesOn) {
   EXPECT_NE(run.err.find("Ошибка чтения файла"), std::string::npos);
   const auto out = ReadBytes(dir / "out.kst");
   EXPECT_TRUE(std::equal(bytes.begin(), bytes.end(), out.begin()));
+}
+
+// --version prints the release's version (the packages' one) for the man pages and the user;
+// --help lists it.
+TEST(CliVersion, PrintsTheReleasesVersionAndHelpNamesTheOption) {
+  for (const char* option : {"--version", "-V"}) {
+    const CliRun run = Cli({option});
+    EXPECT_EQ(run.status, kDone);
+    EXPECT_EQ(run.out, std::string("kesta-px-cli ") + KESTA_VERSION + "\n");
+    EXPECT_EQ(run.err, "");
+  }
+  EXPECT_EQ(std::string(KESTA_VERSION), "2.10.9");
+  const CliRun help = Cli({"--help"});
+  EXPECT_EQ(help.status, kDone);
+  EXPECT_NE(help.out.find("--version"), std::string::npos);
 }
 
 TEST(CliErrors, StatusesAndMessagesNameTheFile) {

@@ -3,11 +3,16 @@
 #include "ui/about_box.h"
 
 #include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPushButton>
 
 #include "form_fixture.h"
+#include "kesta_version.h"
+#include "ui/guide.h"
 
 namespace kesta::ui::testing {
 namespace {
@@ -47,6 +52,7 @@ TEST_F(AboutBox, ShowsTheVersionOfTheBuildCutAfterItsSixthCharacter) {
   EXPECT_EQ(shownCount, 1);
   EXPECT_EQ(before, QStringLiteral("2.10"));
   EXPECT_EQ(after, QStringLiteral("2.10.9"));
+  EXPECT_EQ(after, QStringLiteral(KESTA_VERSION));  // the version of the packages and of --version
   EXPECT_EQ(caption, QString::fromUtf8("О программе..."));
   EXPECT_EQ(size, QSize(298, 218));
   EXPECT_EQ(QString::fromLatin1(FileVersion()), QStringLiteral("2.10.9.0"));
@@ -71,6 +77,30 @@ TEST_F(AboutBox, CarriesTheProgramsTextsAndOpensTheLinks) {
   ASSERT_EQ(opened.size(), 2u);
   EXPECT_EQ(opened[0], QUrl(QString::fromLatin1(kMakerSite)));
   EXPECT_EQ(opened[1], QUrl(QStringLiteral("mailto:") + QString::fromLatin1(kMakerMail)));
+}
+
+// The guide is found installed on Linux, installed on Windows, or else in the source tree.
+TEST(Guide, IsFoundBesideTheProgramWhereEachSystemInstallsIt) {
+  const struct {
+    const char* page;  // under the install folder; empty: none there
+  } cases[] = {{"share/doc/kesta-px/ru/index.html"}, {"doc/ru/index.html"}, {""}};
+  for (const auto& c : cases) {
+    QTemporaryDir root;
+    ASSERT_TRUE(QDir(root.path()).mkpath(QStringLiteral("bin")));
+    const QString page = root.filePath(QString::fromLatin1(c.page));
+    if (*c.page) {
+      ASSERT_TRUE(QDir().mkpath(QFileInfo(page).path()));
+      QFile file(page);
+      ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    }
+    const QString found = GuideFile(root.filePath(QStringLiteral("bin")));
+    if (*c.page) {
+      EXPECT_EQ(found, QDir::cleanPath(page)) << c.page;
+    } else {
+      EXPECT_TRUE(found.endsWith(QStringLiteral("docs/ru/README.md"))) << found.toStdString();
+      EXPECT_TRUE(QFileInfo(found).isFile());
+    }
+  }
 }
 
 }  // namespace

@@ -89,7 +89,7 @@ TEST_F(ChipCommands, ReadingA24C16EndsOnTheFilledPageWithItsHundredApartments) {
   EXPECT_EQ(grid.index(99, 1).data().toString(), QStringLiteral("0A 0B 0C"));
   EXPECT_EQ(grid.index(99, 6).data().toString(), QStringLiteral("11 22 33"));
   EXPECT_EQ(grid.index(98, 1).data().toString(), QStringLiteral("FF FF FF"));
-  EXPECT_EQ(form.windowTitle(), QString::fromUtf8("Программа\"KESTA_PX\""));
+  EXPECT_EQ(form.windowTitle(), QString::fromUtf8("Программа \"KESTA_PX\""));
   EXPECT_FALSE(Control<QProgressBar>("CGauge1")->isVisible());
   EXPECT_FALSE(form.Core().DataModified) << "what was read is the unchanged state";
   EXPECT_EQ(form.focusWidget(), form.Control("MaskEdit1"));

@@ -45,7 +45,7 @@ TEST_P(NewCommand, ShowsTheTypesPageWithTheGridOfTheModel) {
   auto* pages = Control<QStackedWidget>("PageControl1");
   EXPECT_TRUE(pages->isVisible());
   EXPECT_EQ(pages->currentWidget(), form.Control(p.page));
-  EXPECT_EQ(form.windowTitle(), QString::fromUtf8("Программа\"KESTA_PX\""));
+  EXPECT_EQ(form.windowTitle(), QString::fromUtf8("Программа \"KESTA_PX\""));
 
   const GridModel& grid = form.Core().doc.form.*p.model;
   auto* view = Control<GridView>(p.grid);
@@ -156,7 +156,7 @@ TEST_F(Closing, TheExitItemClosesTheWindow) {
   EXPECT_FALSE(form.isVisible());
 }
 
-TEST_F(Closing, AFileThatCannotBeOpenedClosesTheWindowThroughTheClosePath) {
+TEST_F(Closing, AFileThatCannotBeOpenedIsSaidAndTheWindowStays) {
   TForm1& form = Form();
   form.show();
   dialogs.files = {FileChoice{dir / "missing.kst", 1}};
@@ -164,7 +164,7 @@ TEST_F(Closing, AFileThatCannotBeOpenedClosesTheWindowThroughTheClosePath) {
   ASSERT_EQ(dialogs.boxes.size(), 1u);
   EXPECT_TRUE(dialogs.boxes[0].text.startsWith(QString::fromUtf8("Ошибка открытия файла")));
   EXPECT_EQ(dialogs.boxes[0].caption, QString::fromUtf8("Информация"));
-  EXPECT_FALSE(form.isVisible());
+  EXPECT_TRUE(form.isVisible());
   EXPECT_FALSE(form.Core().closeRequested);
 }
 

@@ -29,7 +29,7 @@ TEST_F(FileCommands, SaveAsProposesTheTypesTextAndLeavesTheOverwriteQuestionToTh
   EXPECT_EQ(shown.defaultSuffix, QStringLiteral("kst"));
   EXPECT_FALSE(shown.confirmsOverwrite);
   EXPECT_EQ(std::filesystem::file_size(file), 11120u);
-  EXPECT_EQ(form.windowTitle().toStdString(), std::string("Программа\"KESTA_PX\"   ") + file.string());
+  EXPECT_EQ(form.windowTitle().toStdString(), std::string("Программа \"KESTA_PX\"   ") + file.string());
 
   dialogs.files = {FileChoice{file, 1}};
   dialogs.answers = {Answer::Yes};

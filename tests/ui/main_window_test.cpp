@@ -21,7 +21,7 @@ using MainWindowStart = FormTest;
 
 TEST_F(MainWindowStart, ShowsTheDesignCaptionStartsAt792By554AndMayGrow) {
   TForm1& form = Form();
-  EXPECT_EQ(form.windowTitle(), QString::fromUtf8("Программа  \"KESTA_PX\""));
+  EXPECT_EQ(form.windowTitle(), QString::fromUtf8("Программа \"KESTA_PX\""));
   EXPECT_EQ(form.width(), 792);
   EXPECT_EQ(form.height() - form.menuBar()->sizeHint().height(), 554);
   EXPECT_FALSE(form.RestoredGeometry()) << "nothing stored: the first size";
@@ -46,7 +46,7 @@ TEST_F(MainWindowStart, MenuBarHoldsItsMenusInOrder) {
   EXPECT_EQ(
       Captions(Form().menuBar()->actions()),
       QStringList({QString::fromUtf8("Файл"), QString::fromUtf8("Правка"), QString::fromUtf8("Действия"), QString::fromUtf8("Преобразование"),
-                   QString::fromUtf8("Конфигурация"), QString::fromUtf8("О программе"), QString::fromUtf8("Выход")}));
+                   QString::fromUtf8("Конфигурация"), QString::fromUtf8("Справка"), QString::fromUtf8("Выход")}));
 }
 
 TEST_F(MainWindowStart, FileActionsAndConversionMenusHoldTheirItemsInOrder) {

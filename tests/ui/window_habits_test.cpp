@@ -4,6 +4,7 @@
 // port, and the virtual adapter's panel stands beside the window.
 
 #include <QApplication>
+#include <QFileInfo>
 #include <QGroupBox>
 #include <QMenuBar>
 #include <QPrintPreviewDialog>
@@ -22,6 +23,7 @@
 #endif
 #include "ui/about_box.h"
 #include "ui/grid_view.h"
+#include "ui/guide.h"
 #include "ui/masked_edit.h"
 #include "ui/port_menu.h"
 #include "ui/translations.h"
@@ -134,7 +136,7 @@ TEST_F(WindowHabits, ShortcutsReachTheirCommandsFromTheTableAndFromAField) {
       {"Ctrl+S", Qt::CTRL | Qt::Key_S, &MainMenu::MFile_Save},
       {"Ctrl+Shift+S", Qt::CTRL | Qt::SHIFT | Qt::Key_S, &MainMenu::N3},
       {"Ctrl+P", Qt::CTRL | Qt::Key_P, &MainMenu::N4},
-      {"F1", QKeyCombination(Qt::Key_F1), &MainMenu::N6},
+      {"F1", QKeyCombination(Qt::Key_F1), &MainMenu::AGuide},
   };
   TForm1& form = ShownForm();
   NewOfType(0);
@@ -160,7 +162,7 @@ TEST_F(WindowHabits, ShortcutsReachTheirCommandsFromTheTableAndFromAField) {
   EXPECT_EQ(m.N4->shortcut(), QKeySequence(QKeySequence::Print));
 }
 
-TEST_F(WindowHabits, F1ShowsTheAboutBoxAndCtrlPThePreview) {
+TEST_F(WindowHabits, F1OpensTheGuideCtrlPThePreviewAndHelpTheAboutBox) {
   TForm1& form = ShownForm();
   NewOfType(3);
   QStringList shown;
@@ -171,7 +173,15 @@ TEST_F(WindowHabits, F1ShowsTheAboutBoxAndCtrlPThePreview) {
   form.Control("SGrid5")->setFocus();
   QTest::keyClick(form.Control("SGrid5"), Qt::Key_F1);
   QTest::keyClick(form.Control("SGrid5"), Qt::Key_P, Qt::ControlModifier);
-  EXPECT_EQ(shown, QStringList({"about", "preview"}));
+  form.Menu().N6->trigger();
+  EXPECT_EQ(shown, QStringList({"preview", "about"}));
+  // F1 handed the guide to the desktop, the page of this build beside its bin folder.
+  ASSERT_EQ(dialogs.openedUrls.size(), 1u);
+  EXPECT_EQ(dialogs.openedUrls[0], GuideUrl());
+  EXPECT_TRUE(dialogs.openedUrls[0].isLocalFile());
+  EXPECT_TRUE(QFileInfo::exists(dialogs.openedUrls[0].toLocalFile())) << dialogs.openedUrls[0].toString().toStdString();
+  EXPECT_EQ(form.Menu().AGuide->parentWidget(), form.Menu().help);
+  EXPECT_EQ(form.Menu().N6->parentWidget(), form.Menu().help);
 }
 
 TEST_F(WindowHabits, EveryMenuOfTheBarAndOfFileHasAMnemonic) {
