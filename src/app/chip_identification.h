@@ -43,6 +43,8 @@ class IdentifyOffer final : public Ui {
   void Pump() override { inner_.Pump(); }
   void PlainWaitTurn() override { inner_.PlainWaitTurn(); }
   bool CancelRequested() override { return inner_.CancelRequested(); }
+  void WatchTransfer(CancelToken* token) override { inner_.WatchTransfer(token); }
+  void GaugeNote(std::string_view text) override { inner_.GaugeNote(text); }
 
   bool identifyChosen = false;
 

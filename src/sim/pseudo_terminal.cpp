@@ -8,8 +8,11 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cstring>
+#include <filesystem>
 
 namespace kesta::sim {
 
@@ -48,8 +51,13 @@ PseudoTerminal::~PseudoTerminal() {
   if (master_ >= 0) close(master_);
 }
 
+// The events in their order tell a closing followed at once by a new opening. inotify merges two
+// like events that follow each other unread, though (two programs closing the device together
+// give one close), so after any event the count is checked against the system's table of open
+// files.
 PseudoTerminal::Openings PseudoTerminal::TakeOpenings() {
   Openings openings;
+  bool changed = false, closed = false;
   alignas(inotify_event) char buffer[4096];
   for (;;) {
     const ssize_t n = read(watch_, buffer, sizeof buffer);
@@ -59,11 +67,38 @@ PseudoTerminal::Openings PseudoTerminal::TakeOpenings() {
       const auto* event = reinterpret_cast<const inotify_event*>(buffer + at);
       if (event->mask & IN_OPEN) ++openers_;
       if ((event->mask & IN_CLOSE) && openers_ > 0 && --openers_ == 0) openings.allClosed = true;
+      changed = changed || (event->mask & (IN_OPEN | IN_CLOSE));
+      closed = closed || (event->mask & IN_CLOSE);
       at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
     }
   }
+  if (changed) {
+    const int now = OpenersNow();
+    if (closed && now == 0 && openers_ > 0) openings.allClosed = true;
+    if (now == 0 || now > openers_) openers_ = now;
+  }
   openings.openNow = openers_ > 0;
   return openings;
+}
+
+int PseudoTerminal::OpenersNow() const {
+  namespace fs = std::filesystem;
+  const std::string self = std::to_string(getpid());
+  const std::string keeper = std::to_string(keeper_);
+  int count = 0;
+  std::error_code error;
+  for (fs::directory_iterator process("/proc", error), end; !error && process != end; process.increment(error)) {
+    const std::string pid = process->path().filename().string();
+    if (pid.empty() || !std::all_of(pid.begin(), pid.end(), [](unsigned char c) { return std::isdigit(c); })) continue;
+    std::error_code fdError;  // a program that ended meanwhile, or another user's: not ours to count
+    for (fs::directory_iterator fd(process->path() / "fd", fdError); !fdError && fd != end; fd.increment(fdError)) {
+      std::error_code linkError;
+      if (fs::read_symlink(fd->path(), linkError) != fs::path(slavePath_)) continue;
+      if (pid == self && fd->path().filename() == keeper) continue;
+      ++count;
+    }
+  }
+  return count;
 }
 
 void PseudoTerminal::ResetDevice() {

@@ -55,6 +55,8 @@ class PseudoTerminal {
   int master_ = -1;
   int keeper_ = -1;  // the simulator's own slave descriptor
   int watch_ = -1;   // inotify on the slave's device node
+  // Descriptors on the device now, the keeper's aside.
+  int OpenersNow() const;
   int openers_ = 0;  // programs that have the device open
   std::string slavePath_;
 };

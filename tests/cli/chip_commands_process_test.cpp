@@ -195,9 +195,11 @@ TEST(ToolSilentAdapter, NoAnswerIsKnownBeforeTheFirstBlockAndASilentChipIsSaidWh
     ASSERT_TRUE(status) << tool.Err();
     EXPECT_EQ(*status, 4) << tool.Err();
     const std::string err = tool.Err();
-    const std::string last = err.substr(err.rfind("kesta-px-cli: "));
-    EXPECT_NE(last.find(line.Device()), std::string::npos) << last;
-    EXPECT_NE(last.find("Нет ответа от адаптера"), std::string::npos) << last;
+    // Said once, with the port named.
+    const std::size_t said = err.find("Нет ответа от адаптера");
+    ASSERT_NE(said, std::string::npos) << err;
+    EXPECT_EQ(err.find("Нет ответа от адаптера", said + 1), std::string::npos) << err;
+    EXPECT_NE(err.find(line.Device()), std::string::npos) << err;
     EXPECT_EQ(err.find("байт"), std::string::npos) << "no block was asked for: " << err;
     RecordProperty("seconds to the report", std::to_string(SecondsSince(started)));
   }
