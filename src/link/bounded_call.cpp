@@ -127,8 +127,10 @@ BoundedCall::Ended BoundedCall::Run(std::function<int()> call, std::chrono::stea
     const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
     if (cancelled || left.count() <= 0) {
 #if defined(_WIN32)
-      std::lock_guard lock(shared.mutex);
-      if (shared.running && shared.helper) CancelSynchronousIo(shared.helper);
+      {
+        std::lock_guard lock(shared.mutex);
+        if (shared.running && shared.helper) CancelSynchronousIo(shared.helper);
+      }  // released before `returned` takes it again
 #endif
       if (returned()) return Ended::Done;
       return cancelled ? Ended::Cancelled : Ended::TimedOut;
