@@ -53,11 +53,11 @@ PseudoTerminal::~PseudoTerminal() {
 
 // The events in their order tell a closing followed at once by a new opening. inotify merges two
 // like events that follow each other unread, though (two programs closing the device together
-// give one close), so after any event the count is checked against the system's table of open
-// files.
+// give one close), so a closing that leaves the count above zero is checked against the system's
+// table of open files.
 PseudoTerminal::Openings PseudoTerminal::TakeOpenings() {
   Openings openings;
-  bool changed = false, closed = false;
+  bool closed = false;
   alignas(inotify_event) char buffer[4096];
   for (;;) {
     const ssize_t n = read(watch_, buffer, sizeof buffer);
@@ -67,15 +67,15 @@ PseudoTerminal::Openings PseudoTerminal::TakeOpenings() {
       const auto* event = reinterpret_cast<const inotify_event*>(buffer + at);
       if (event->mask & IN_OPEN) ++openers_;
       if ((event->mask & IN_CLOSE) && openers_ > 0 && --openers_ == 0) openings.allClosed = true;
-      changed = changed || (event->mask & (IN_OPEN | IN_CLOSE));
       closed = closed || (event->mask & IN_CLOSE);
       at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
     }
   }
-  if (changed) {
-    const int now = OpenersNow();
-    if (closed && now == 0 && openers_ > 0) openings.allClosed = true;
-    if (now == 0 || now > openers_) openers_ = now;
+  // The table only settles a closing the merged events left open: another user's program may not
+  // be visible in it, so it never counts an opening.
+  if (closed && openers_ > 0 && OpenersNow() == 0) {
+    openers_ = 0;
+    openings.allClosed = true;
   }
   openings.openNow = openers_ > 0;
   return openings;
