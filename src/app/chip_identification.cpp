@@ -73,19 +73,12 @@ bool MainWindowCore::LoadIdentified(const IdentifiedChip& identified, const Type
     return false;
   }
   selector = type;
-  FileOpened = false;
-  caption = CaptionText;
   LoadRejected = false;
   doc.form.pagesVisible = true;
   editor.DropEntries();
   PageControl1Change();
   menu.ToolButton5 = menu.ToolButton6 = true;
-  if (dataShown)
-    RecordChange(std::move(before));
-  else
-    undoSteps.Clear();
-  MarkUnchanged();
-  ++freshData;
+  TakeChipData(std::move(before), dataShown);
   return true;
 }
 

@@ -29,27 +29,12 @@ IdentifiedChip Identify(ChipKind chip, std::vector<std::uint8_t> image);
 // The integrity question of a chip read asked with "Определить тип" beside OK and Cancel; that
 // answer refuses the data as Cancel does and leaves `identifyChosen` set. Every other message and
 // the gauge go to `inner` unchanged.
-class IdentifyOffer final : public Ui {
+class IdentifyOffer final : public ForwardingUi {
  public:
-  explicit IdentifyOffer(Ui& inner) : inner_(inner) {}
+  using ForwardingUi::ForwardingUi;
   Answer ShowMessage(std::string_view text, std::string_view caption, Buttons buttons, Icon icon) override;
-  Answer ShowMessageWithDetails(std::string_view text, std::string_view details, std::string_view caption,
-                                Buttons buttons, Icon icon) override {
-    return inner_.ShowMessageWithDetails(text, details, caption, buttons, icon);
-  }
-  void GaugeStart(int maximum) override { inner_.GaugeStart(maximum); }
-  void GaugeProgress(int position) override { inner_.GaugeProgress(position); }
-  void GaugeHide() override { inner_.GaugeHide(); }
-  void Pump() override { inner_.Pump(); }
-  void PlainWaitTurn() override { inner_.PlainWaitTurn(); }
-  bool CancelRequested() override { return inner_.CancelRequested(); }
-  void WatchTransfer(CancelToken* token) override { inner_.WatchTransfer(token); }
-  void GaugeNote(std::string_view text) override { inner_.GaugeNote(text); }
 
   bool identifyChosen = false;
-
- private:
-  Ui& inner_;
 };
 
 }  // namespace kesta

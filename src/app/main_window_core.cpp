@@ -28,8 +28,8 @@ std::string OfBlocks(int count) {
 
 // The status bar's word on a write the user stopped: how many blocks reached the chip.
 std::string WriteCancelledNote(ChipKind chip, const TransferLog& log) {
-  const WriteSpec* spec = WriteSpecOf(chip);
-  const int total = spec ? spec->blocks : 0;
+  const WriteSpec* chipWrite = WriteSpecOf(chip);
+  const int total = chipWrite ? chipWrite->blocks : 0;
   for (const TransferRun& run : log.runs) {
     if (run.direction != TransferRun::Direction::Write) continue;
     if (run.end == TransferRun::End::Accepted) return "Проверка записи прервана: микросхема записана";
@@ -86,6 +86,18 @@ std::string MainWindowCore::ShownCaption() const { return DataModified ? caption
 void MainWindowCore::RecordChange(ViewState before) {
   if (!SameData(before.db, doc.db)) undoSteps.Record(std::move(before));
   RefreshModified();
+}
+
+void MainWindowCore::TakeChipData(ViewState before, bool dataShown) {
+  FileOpened = false;
+  caption = CaptionText;
+  editor.DropEntries();
+  if (dataShown)
+    RecordChange(std::move(before));
+  else
+    undoSteps.Clear();
+  MarkUnchanged();
+  ++freshData;
 }
 
 void MainWindowCore::ApplyEdit(const std::function<void(const EditContext&)>& step) {
@@ -442,17 +454,9 @@ void MainWindowCore::ReadChipCommand(ChipKind chip, const ChipContextFactory& fa
   switch (outcome.result) {
     case ChipResult::Done:
       // The data are the chip's now; a cancelled or failed read leaves them tied to their file.
-      FileOpened = false;
-      caption = CaptionText;
       ApplyShownType(menu, doc.selection.type, doc.selection.s20OnDs1995);
       menu.Conversions = true;
-      editor.DropEntries();
-      if (dataShown)
-        RecordChange(std::move(before));
-      else
-        undoSteps.Clear();
-      MarkUnchanged();
-      ++freshData;
+      TakeChipData(std::move(before), dataShown);
       // The read keeps the object (the same site, most often) and says which it is.
       note = "Микросхема " + std::string(ChipName(chip)) + " прочитана";
       if (recorder)

@@ -182,6 +182,9 @@ class MainWindowCore {
   void ShowTypePage();
   // A command changed the data from `before`: one step to undo when the record differs.
   void RecordChange(ViewState before);
+  // The shown data came from a chip: no file behind them any more, one undo step from `before`
+  // when data were shown, and the unchanged state taken anew.
+  void TakeChipData(ViewState before, bool dataShown);
   void RestoreView(const ViewState& view);
   // Writes the data to CurrentFileName in `format`; false (reported) when that failed.
   bool WriteCurrentFile(FileFormat format);

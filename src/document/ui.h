@@ -45,4 +45,30 @@ class Ui {
   virtual void GaugeNote(std::string_view text) { (void)text; }
 };
 
+// A Ui in front of another: everything goes on to `inner` unless a wrapper overrides it, so a
+// call added to Ui later reaches the window through every wrapper.
+class ForwardingUi : public Ui {
+ public:
+  explicit ForwardingUi(Ui& inner) : inner_(inner) {}
+
+  Answer ShowMessage(std::string_view text, std::string_view caption, Buttons buttons, Icon icon) override {
+    return inner_.ShowMessage(text, caption, buttons, icon);
+  }
+  Answer ShowMessageWithDetails(std::string_view text, std::string_view details, std::string_view caption,
+                                Buttons buttons, Icon icon) override {
+    return inner_.ShowMessageWithDetails(text, details, caption, buttons, icon);
+  }
+  void GaugeStart(int maximum) override { inner_.GaugeStart(maximum); }
+  void GaugeProgress(int position) override { inner_.GaugeProgress(position); }
+  void GaugeHide() override { inner_.GaugeHide(); }
+  void Pump() override { inner_.Pump(); }
+  void PlainWaitTurn() override { inner_.PlainWaitTurn(); }
+  bool CancelRequested() override { return inner_.CancelRequested(); }
+  void WatchTransfer(CancelToken* token) override { inner_.WatchTransfer(token); }
+  void GaugeNote(std::string_view text) override { inner_.GaugeNote(text); }
+
+ protected:
+  Ui& inner_;
+};
+
 }  // namespace kesta

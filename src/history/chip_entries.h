@@ -44,9 +44,9 @@ std::string FileEntryPath(const std::filesystem::path& path);
 
 // A Ui that passes everything on and remembers the last error message shown, for the entry of
 // a failed command.
-class ErrorTap final : public Ui {
+class ErrorTap final : public ForwardingUi {
  public:
-  explicit ErrorTap(Ui& inner) : inner_(inner) {}
+  using ForwardingUi::ForwardingUi;
   Answer ShowMessage(std::string_view text, std::string_view caption, Buttons buttons, Icon icon) override {
     if (icon == Icon::Error || buttons == Buttons::Ok) lastMessage = std::string(text);
     return inner_.ShowMessage(text, caption, buttons, icon);
@@ -56,19 +56,8 @@ class ErrorTap final : public Ui {
     if (icon == Icon::Error || buttons == Buttons::Ok) lastMessage = std::string(text);
     return inner_.ShowMessageWithDetails(text, details, caption, buttons, icon);
   }
-  void GaugeStart(int maximum) override { inner_.GaugeStart(maximum); }
-  void GaugeProgress(int position) override { inner_.GaugeProgress(position); }
-  void GaugeHide() override { inner_.GaugeHide(); }
-  void Pump() override { inner_.Pump(); }
-  void PlainWaitTurn() override { inner_.PlainWaitTurn(); }
-  bool CancelRequested() override { return inner_.CancelRequested(); }
-  void WatchTransfer(CancelToken* token) override { inner_.WatchTransfer(token); }
-  void GaugeNote(std::string_view text) override { inner_.GaugeNote(text); }
 
   std::string lastMessage;
-
- private:
-  Ui& inner_;
 };
 
 // "блок 5" for a 0-based block, as people count.

@@ -178,8 +178,8 @@ TEST_F(WindowHabits, F1OpensTheGuideCtrlPThePreviewAndHelpTheAboutBox) {
   EXPECT_EQ(dialogs.openedUrls[0], GuideUrl());
   EXPECT_TRUE(dialogs.openedUrls[0].isLocalFile());
   EXPECT_TRUE(QFileInfo::exists(dialogs.openedUrls[0].toLocalFile())) << dialogs.openedUrls[0].toString().toStdString();
-  EXPECT_EQ(form.Menu().AGuide->parentWidget(), form.Menu().help);
-  EXPECT_EQ(form.Menu().N6->parentWidget(), form.Menu().help);
+  EXPECT_EQ(form.Menu().AGuide->parent(), form.Menu().help);
+  EXPECT_EQ(form.Menu().N6->parent(), form.Menu().help);
 }
 
 TEST_F(WindowHabits, EveryMenuOfTheBarAndOfFileHasAMnemonic) {

@@ -223,9 +223,13 @@ TEST_F(WindowTruth, AKeyThatWentToTheFirstFreeSlotLeavesTheTypedCellShowingWhatI
     ClickCell(grid, c.column, c.row);
     QTest::keyClicks(grid, "222222");
     const KeyDatabase& db = form.Core().doc.db;
-    if (c.slot >= 0) EXPECT_EQ(db.KeyTable[static_cast<std::size_t>(c.slot)], 0xFF111111u);
+    if (c.slot >= 0) {
+      EXPECT_EQ(db.KeyTable[static_cast<std::size_t>(c.slot)], 0xFF111111u);
+    }
     // Types 0 to 2 take the first free slot of the table; type 6 the next free cell on.
-    if (c.type != 6) EXPECT_EQ(db.KeyTable[0], 0xFF222222u) << "the first free slot";
+    if (c.type != 6) {
+      EXPECT_EQ(db.KeyTable[0], 0xFF222222u) << "the first free slot";
+    }
     EXPECT_EQ(Cell(grid, c.column, c.row), QStringLiteral("11 11 11"));
     // Every cell shows what its slot holds.
     int shown111 = 0, shown222 = 0;
