@@ -30,9 +30,11 @@ version=$("$WINE" "$dir/bin/kesta-px-cli.exe" --version | tr -d '\r')
 (cd "$dir" && find . | sort) | cmp -s - "$work/installed" || fail "the tool changed its program folder"
 
 echo "=== Uninstall.exe /S"
-# The uninstaller copies itself aside and returns at once; its copy removes the folder.
+# The uninstaller copies itself aside and returns at once; its copy removes the folder, the
+# Start menu folder and the registry entry in its own time: wait (a minute at most) for all three.
 "$WINE" "$dir/Uninstall.exe" /S
-for _ in $(seq 600); do [[ -e $dir ]] || break; sleep 0.1; done
+uninstalled() { [[ ! -e $dir && ! -e $menu ]] && ! "$WINE" reg query "$uninstall_key" >/dev/null 2>&1; }
+for _ in $(seq 120); do uninstalled && break; sleep 0.5; done
 [[ ! -e $dir ]] || fail "left behind: $(cd "$dir" && find . -mindepth 1 | tr '\n' ' ')"
 [[ ! -e $menu ]] || fail "the Start menu folder is left"
 ! "$WINE" reg query "$uninstall_key" >/dev/null 2>&1 || fail "the uninstall entry is left in the registry"
