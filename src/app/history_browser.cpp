@@ -188,26 +188,33 @@ history::ListFilter HistoryBrowser::Filter() const {
   return filter;
 }
 
-bool HistoryBrowser::Refresh(bool labelsToo) {
-  problem_.clear();
+HistoryListing ListHistory(const history::HistoryStore& store, const history::ListFilter& filter, bool labelsToo) {
+  HistoryListing listing;
   try {
-    rows_ = store_.List(Filter());
-    if (!labelsToo) return true;
+    listing.rows = store.List(filter);
+    if (!labelsToo) return listing;
     // Every object of the history: the listing itself when nothing narrows it.
-    const history::ListFilter all;
-    const history::ListFilter used = Filter();
-    const bool narrowed = used.label || used.type || used.operation || used.fromUtcMs || used.toUtcMs ||
-                          !used.search.empty();
+    const bool narrowed = filter.label || filter.type || filter.operation || filter.fromUtcMs || filter.toUtcMs ||
+                          !filter.search.empty();
     std::set<std::string> labels;
-    for (const Entry& entry : narrowed ? store_.List(all) : rows_)
+    for (const Entry& entry : narrowed ? store.List(history::ListFilter{}) : listing.rows)
       if (!entry.label.empty()) labels.insert(entry.label);
-    labels_.assign(labels.begin(), labels.end());
-    return true;
+    listing.labels.emplace(labels.begin(), labels.end());
   } catch (const std::exception& error) {
-    rows_.clear();
-    problem_ = error.what();
-    return false;
+    listing.rows.clear();
+    listing.labels.reset();
+    listing.problem = error.what();
   }
+  return listing;
+}
+
+bool HistoryBrowser::Refresh(bool labelsToo) { return Show(ListHistory(store_, Filter(), labelsToo)); }
+
+bool HistoryBrowser::Show(HistoryListing listing) {
+  rows_ = std::move(listing.rows);
+  if (listing.labels) labels_ = std::move(*listing.labels);
+  problem_ = std::move(listing.problem);
+  return problem_.empty();
 }
 
 std::optional<Entry> HistoryBrowser::Load(const std::string& id) {

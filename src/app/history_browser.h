@@ -59,6 +59,19 @@ std::string ComparisonReport(const EntryRecord& before, const EntryRecord& after
 std::optional<std::string> ExportEntry(const history::Entry& entry, const std::filesystem::path& path,
                                        FileFormat format);
 
+// What one listing found: the rows newest first, the objects known (when asked for) and why the
+// history could not be read ("" when it was).
+struct HistoryListing {
+  std::vector<history::Entry> rows;
+  std::optional<std::vector<std::string>> labels;
+  std::string problem;
+};
+
+// Lists the entries `filter` lets through and (`labelsToo`) every object some entry carries,
+// sorted. Never throws: a store that fails is said in `problem`. Safe to run on any thread that
+// has `store` to itself.
+HistoryListing ListHistory(const history::HistoryStore& store, const history::ListFilter& filter, bool labelsToo);
+
 class HistoryBrowser {
  public:
   explicit HistoryBrowser(history::HistoryStore& store) : store_(store) {}
@@ -73,6 +86,8 @@ class HistoryBrowser {
   // Lists the entries the filter lets through, newest first, and (`labelsToo`) the objects known
   // so far. False (with `Problem()`) when the history could not be read.
   bool Refresh(bool labelsToo = true);
+  // Takes a listing made elsewhere (on another thread, from another store on the same history).
+  bool Show(HistoryListing listing);
   const std::vector<history::Entry>& Rows() const { return rows_; }
   // Every object some entry carries, sorted, for the object filter.
   const std::vector<std::string>& Labels() const { return labels_; }

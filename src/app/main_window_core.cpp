@@ -294,16 +294,19 @@ void MainWindowCore::MFile_OpenClick() {
   MarkUnchanged();
   objectDoubt.reset();
   if (recorder) {
-    // The file's object comes back with it; a file of no object leaves none.
+    // The file's object comes back with it; a file of no object leaves none. Where asking takes
+    // the network the file is shown at once and its object follows (fileObjectLookup).
     std::string label;
     try {
-      if (recorder->store()) label = recorder->store()->LabelOfFile(history::FileEntryPath(CurrentFileName));
+      if (recorder->store() && !fileObjectLookup)
+        label = recorder->store()->LabelOfFile(history::FileEntryPath(CurrentFileName));
     } catch (const std::exception&) {
     }
     recorder->setLabel(label);
     history::Entry entry = history::FileEntry(history::Operation::FileOpen, CurrentFileName, doc, openedImage,
                                               openedRejected ? history::Outcome::Rejected : history::Outcome::Done);
-    recorder->Record(std::move(entry));
+    const std::string id = recorder->Record(std::move(entry));
+    if (fileObjectLookup) fileObjectLookup(CurrentFileName, id);
   }
   recentFiles.Add(CurrentFileName);
   ++freshData;

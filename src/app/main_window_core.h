@@ -145,6 +145,9 @@ class MainWindowCore {
   // The history every chip read, write, copy and file open or save is recorded into (none:
   // nothing is recorded). Recording never stops a command; its warnings go where the window says.
   history::Recorder* recorder = nullptr;
+  // Set where asking the history for a data file's object may wait for the network: an opened
+  // file is then recorded without one and this asks for it, told the file and its entry's id.
+  std::function<void(const std::string& filePath, const std::string& entryId)> fileObjectLookup;
   // "Сохранять содержимое микросхемы перед записью": a write first reads the chip and records
   // what it held.
   bool backupBeforeWrite = false;

@@ -4,6 +4,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QListWidget>
 #include <QPushButton>
 #include <QRegularExpressionValidator>
@@ -60,10 +61,7 @@ FindKeyDialog::FindKeyDialog(QWidget* parent, Search search, Go go)
   connect(everywhereBox_, &QCheckBox::toggled, this, [this] {
     const std::optional<KeyBytes> key = searched_;
     searched_.reset();
-    places_.clear();
-    objectPlaces_.clear();
-    list_->clear();
-    current_ = -1;
+    ClearPlaces();
     if (key) Find(*key);
   });
 }
@@ -99,12 +97,20 @@ void FindKeyDialog::FindOrNext() {
   Find(*key);
 }
 
+void FindKeyDialog::ClearPlaces() {
+  ++asked_;  // an answer still on its way is for a search no longer shown
+  searching_ = false;
+  places_.clear();
+  objectPlaces_.clear();
+  current_ = -1;
+  list_->clear();
+}
+
 void FindKeyDialog::Find(KeyBytes key) {
   if (SearchingEverywhere()) return FindEverywhere(key);
   searched_ = key;
+  ClearPlaces();
   places_ = search_(key);
-  current_ = -1;
-  list_->clear();
   for (const KeyPlace& place : places_) list_->addItem(Q(KeyPlaceText(place)));
   const std::string shown = KeyBytesText(key);
   if (places_.empty()) {
@@ -117,11 +123,19 @@ void FindKeyDialog::Find(KeyBytes key) {
 
 void FindKeyDialog::FindEverywhere(KeyBytes key) {
   searched_ = key;
-  const ObjectKeySearch found = everywhere_.search(key);
+  ClearPlaces();
+  const unsigned asked = asked_;
+  searching_ = true;
+  result_->setText(Q("Ключ " + KeyBytesText(key) + ": поиск в истории..."));
+  everywhere_.search(key, [self = QPointer<FindKeyDialog>(this), asked, key](ObjectKeySearch found) {
+    // A search replaced since (another key, "во всех объектах" unchecked) is not shown.
+    if (self && self->asked_ == asked && self->SearchingEverywhere()) self->FoundEverywhere(key, found);
+  });
+}
+
+void FindKeyDialog::FoundEverywhere(KeyBytes key, const ObjectKeySearch& found) {
+  searching_ = false;
   objectPlaces_ = found.places;
-  places_.clear();
-  current_ = -1;
-  list_->clear();
   for (const history::KeyPlace& place : objectPlaces_) {
     auto* item = new QListWidgetItem(Q(ObjectKeyPlaceText(place)), list_);
     item->setToolTip(item->text());

@@ -25,9 +25,10 @@ class FindKeyDialog final : public QDialog {
   using Search = std::function<std::vector<KeyPlace>(KeyBytes)>;
   using Go = std::function<void(const KeyPlace&)>;
 
-  // The search across objects: null `search` when there is no history.
+  // The search across objects: null `search` when there is no history. It answers later (the
+  // history may be on a server), and not at all for a search that a newer one replaced.
   struct Everywhere {
-    std::function<ObjectKeySearch(KeyBytes)> search;
+    std::function<void(KeyBytes, std::function<void(ObjectKeySearch)> answer)> search;
     // Shows the entry a place was found in.
     std::function<void(const history::KeyPlace&)> show;
   };
@@ -46,10 +47,15 @@ class FindKeyDialog final : public QDialog {
   const std::vector<history::KeyPlace>& ObjectPlaces() const { return objectPlaces_; }
   int Current() const { return current_; }
   QCheckBox* EverywhereBox() const { return everywhereBox_; }
+  // A search across objects was asked and its answer has not come yet.
+  bool Searching() const { return searching_; }
 
  private:
   void Find(KeyBytes key);
   void FindEverywhere(KeyBytes key);
+  void FoundEverywhere(KeyBytes key, const ObjectKeySearch& found);
+  // What was listed goes: a new search starts.
+  void ClearPlaces();
   bool SearchingEverywhere() const;
   int Found() const;
   void GoTo(int index);
@@ -69,6 +75,8 @@ class FindKeyDialog final : public QDialog {
   std::vector<history::KeyPlace> objectPlaces_;
   std::optional<KeyBytes> searched_;
   int current_ = -1;
+  unsigned asked_ = 0;  // counts the searches across objects, to tell the latest one's answer
+  bool searching_ = false;
 };
 
 }  // namespace kesta::ui

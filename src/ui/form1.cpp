@@ -124,9 +124,10 @@ TForm1::TForm1(FormOptions options)
                             [this](const std::function<void()>& command) { Run(command); },
                             [this] { readers_->StopBeforeChipCommand(); }, options_.hooks.fileDialog,
                             [this] { historyServer_->Send(); }},
-      options_.historyFile, historyServer_->Store(), WindowSettingsFile(options_.portSettingsFile));
+      options_.historyFile, historyServer_->Store(), historyServer_->Reading(),
+      WindowSettingsFile(options_.portSettingsFile));
   // The window records into the store of the server setting, whichever it is now.
-  historyServer_->onReopened = [this] { history_->UseStore(historyServer_->Store()); };
+  historyServer_->onReopened = [this] { history_->UseStore(historyServer_->Store(), historyServer_->Reading()); };
 
   ConnectCommands();
   gate_ = std::make_unique<TransferGate>(*this, *cancel_, [this] { return core_.busy; });
@@ -351,10 +352,8 @@ void TForm1::ShowFindKey() {
   // Across objects while a history is kept (the server setting may have changed it since).
   FindKeyDialog::Everywhere everywhere;
   if (history_->Store()) {
-    everywhere.search = [this](KeyBytes key) {
-      const std::shared_ptr<history::HistoryStore> store = history_->Store();
-      if (!store) return ObjectKeySearch{{}, "история не ведётся"};
-      return FindKeyInAllObjects(*store, key);
+    everywhere.search = [this](KeyBytes key, std::function<void(ObjectKeySearch)> answer) {
+      history_->FindKeyEverywhere(key, std::move(answer));
     };
     everywhere.show = [this](const history::KeyPlace& place) { history_->ShowEntry(place); };
   }

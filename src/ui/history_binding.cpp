@@ -8,6 +8,7 @@
 #include <QStatusBar>
 
 #include "app/history_commands.h"
+#include "history/chip_entries.h"
 #include "history/sqlite_history_store.h"
 #include "ui/file_dialogs.h"
 #include "ui/history_window.h"
@@ -78,7 +79,8 @@ std::filesystem::path WindowSettingsFile(const std::filesystem::path& portSettin
 }
 
 HistoryBinding::HistoryBinding(Parts parts, std::filesystem::path historyFile,
-                               std::shared_ptr<history::HistoryStore> teamStore, std::filesystem::path settingsFile)
+                               std::shared_ptr<history::HistoryStore> teamStore, HistoryReading teamReading,
+                               std::filesystem::path settingsFile)
     : parts_(std::move(parts)), historyFile_(std::move(historyFile)), settingsFile_(std::move(settingsFile)) {
   QStatusBar* bar = parts_.window.statusBar();
   auto* caption = new QLabel(Q("Объект:"), bar);
@@ -99,19 +101,21 @@ HistoryBinding::HistoryBinding(Parts parts, std::filesystem::path historyFile,
   QObject::connect(m.BackupBeforeWrite, &QAction::toggled, m.BackupBeforeWrite,
                    [this](bool on) { SetBackupBeforeWrite(on); });
   parts_.core.backupBeforeWrite = ReadSettingsFlag(settingsFile_, kBackupKey);
-  UseStore(std::move(teamStore));
+  UseStore(std::move(teamStore), std::move(teamReading));
 }
 
-void HistoryBinding::UseStore(std::shared_ptr<history::HistoryStore> teamStore) {
+void HistoryBinding::UseStore(std::shared_ptr<history::HistoryStore> teamStore, HistoryReading teamReading) {
   // The recorder and the store stay as they are while a transfer runs; the new ones take their
   // place when it has ended (Render).
   if (parts_.core.busy) {
     pendingStore_ = std::move(teamStore);
+    pendingReading_ = std::move(teamReading);
     storePending_ = true;
     return;
   }
   storePending_ = false;
   pendingStore_.reset();
+  pendingReading_ = {};
   // The object typed so far goes on to the new store's entries.
   const std::string label = recorder_ ? recorder_->label() : std::string();
   const bool windowShown = window_ && window_->isVisible();
@@ -119,6 +123,8 @@ void HistoryBinding::UseStore(std::shared_ptr<history::HistoryStore> teamStore) 
   if (parts_.core.recorder == recorder_.get()) parts_.core.recorder = nullptr;
   recorder_.reset();
   store_.reset();
+  reading_ = {};
+  parts_.core.fileObjectLookup = nullptr;
   unavailable_.clear();
   if (historyFile_.empty()) {
     unavailable_ = "не задана папка для истории: нет ни HOME, ни XDG_DATA_HOME (укажите файл переменной KESTA_PX_HISTORY)";
@@ -139,6 +145,15 @@ void HistoryBinding::UseStore(std::shared_ptr<history::HistoryStore> teamStore) 
           if (parts_.recorded) parts_.recorded();
         },
         [this](const std::string& text) { Warn(text); });
+    // A team's history is read on the reading's own thread and store; this computer's file is
+    // read where it is recorded, at once.
+    const bool remote = teamStore != nullptr;
+    reading_ = remote && teamReading ? std::move(teamReading)
+                                     : HistoryReading{store_, std::make_shared<BackgroundCalls>(BackgroundCalls::Mode::Inline)};
+    if (reading_.calls->mode() == BackgroundCalls::Mode::Background)
+      parts_.core.fileObjectLookup = [this](const std::string& filePath, const std::string& entryId) {
+        AskFileObject(filePath, entryId);
+      };
   } catch (const std::exception& error) {
     unavailable_ = error.what();
   }
@@ -162,7 +177,7 @@ void HistoryBinding::Warn(const std::string& text) {
 }
 
 void HistoryBinding::Render() {
-  if (storePending_ && !parts_.core.busy) UseStore(std::move(pendingStore_));
+  if (storePending_ && !parts_.core.busy) UseStore(std::move(pendingStore_), std::move(pendingReading_));
   const MainMenu& m = parts_.menu;
   const MainWindowCore& core = parts_.core;
   const bool idle = !core.busy;
@@ -211,7 +226,7 @@ HistoryWindow& HistoryBinding::Window() {
       if (!parts_.fileDialog || !parts_.fileDialog(*dialog)) return std::nullopt;
       return ChoiceOf(*dialog);
     };
-    window_ = new HistoryWindow(&parts_.window, *store_, parts_.ui, std::move(commands));
+    window_ = new HistoryWindow(&parts_.window, *store_, reading_, parts_.ui, std::move(commands));
   }
   return *window_;
 }
@@ -238,6 +253,37 @@ void HistoryBinding::ShowEntry(const history::KeyPlace& place) {
   added_ = false;
   window.ShowEntry(place.entryId, place.label, place.filePath);
   Present(window);
+}
+
+void HistoryBinding::FindKeyEverywhere(KeyBytes key, std::function<void(ObjectKeySearch)> answer) {
+  if (!reading_) return answer(ObjectKeySearch{{}, "история не ведётся"});
+  reading_.calls->Ask<ObjectKeySearch>(
+      kKeySearchTopic, [store = reading_.store, key] { return FindKeyInAllObjects(*store, key); }, std::move(answer));
+}
+
+void HistoryBinding::AskFileObject(const std::string& filePath, const std::string& entryId) {
+  const std::string entryPath = history::FileEntryPath(filePath);
+  reading_.calls->Ask<std::string>(
+      kFileObjectTopic,
+      [store = reading_.store, entryPath, entryId] {
+        std::string label;
+        try {
+          label = store->LabelOfFile(entryPath);
+          if (!label.empty() && !entryId.empty()) store->SetLabel(entryId, label);
+        } catch (const std::exception&) {
+          // Not known, or not given: the opening stays without an object, as the user sees it.
+        }
+        return label;
+      },
+      [this, alive = std::weak_ptr<int>(alive_), filePath](std::string label) {
+        if (alive.expired() || label.empty()) return;
+        added_ = true;  // the opening's entry has its object now
+        if (parts_.recorded) parts_.recorded();
+        // The object field follows unless another file is shown or an object was typed since.
+        if (!recorder_ || !recorder_->label().empty() || parts_.core.CurrentFileName != filePath) return;
+        recorder_->setLabel(label);
+        Render();
+      });
 }
 
 void HistoryBinding::EditLabel() {

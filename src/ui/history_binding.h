@@ -13,6 +13,8 @@
 #include "app/main_window_core.h"
 #include "history/recorder.h"
 #include "history/sqlite_history_store.h"
+#include "app/find_key_everywhere.h"
+#include "ui/history_reading.h"
 
 class QFileDialog;
 class QLineEdit;
@@ -44,15 +46,17 @@ class HistoryBinding {
 
   // `historyFile` empty: nothing is recorded and the history commands are off. `teamStore`: the
   // store that records to `historyFile` and sends to the team's server, when one is set; null
-  // opens `historyFile` alone. `settingsFile` keeps the option between runs.
+  // opens `historyFile` alone. `teamReading`: how the team's history is read off the window's
+  // thread (the listing, the key search, a file's object). `settingsFile` keeps the option
+  // between runs.
   HistoryBinding(Parts parts, std::filesystem::path historyFile, std::shared_ptr<history::HistoryStore> teamStore,
-                 std::filesystem::path settingsFile);
+                 HistoryReading teamReading, std::filesystem::path settingsFile);
   ~HistoryBinding();
 
   // Records into and reads from `teamStore` from now on (null: this computer's file alone), as
   // when the server setting changed. The object stays; an open "История" lists the new store.
   // During a transfer the change waits until the transfer has ended.
-  void UseStore(std::shared_ptr<history::HistoryStore> teamStore);
+  void UseStore(std::shared_ptr<history::HistoryStore> teamStore, HistoryReading teamReading = {});
   bool StorePending() const { return storePending_; }
   // The store the window records into and reads (null when there is no history).
   std::shared_ptr<history::HistoryStore> Store() const { return store_; }
@@ -76,15 +80,24 @@ class HistoryBinding {
   void SetBackupBeforeWrite(bool on);
   // Shows in "История" the entry the key search found a key in.
   void ShowEntry(const history::KeyPlace& place);
+  // "во всех объектах": asks the history where `key` is held; `answer` gets it later (never for
+  // a search that a newer one replaced).
+  void FindKeyEverywhere(KeyBytes key, std::function<void(ObjectKeySearch)> answer);
+  // How the history is read: the team's reading, or this computer's file inline.
+  const HistoryReading& Reading() const { return reading_; }
 
  private:
   void Warn(const std::string& text);
   void LabelEdited();
+  // The object of the data file just opened, asked off the window's thread: the entry of its
+  // opening takes it, and so does the object field unless the user has typed one meanwhile.
+  void AskFileObject(const std::string& filePath, const std::string& entryId);
 
   Parts parts_;
   std::filesystem::path historyFile_;
   std::filesystem::path settingsFile_;
   std::shared_ptr<history::HistoryStore> store_;
+  HistoryReading reading_;
   std::unique_ptr<history::Recorder> recorder_;
   std::string unavailable_;  // why there is no store
   QLineEdit* labelField_ = nullptr;
@@ -95,6 +108,9 @@ class HistoryBinding {
   // A store change asked for during a transfer.
   bool storePending_ = false;
   std::shared_ptr<history::HistoryStore> pendingStore_;
+  HistoryReading pendingReading_;
+  // Answers of the reading check it: they come to nothing once this object is gone.
+  std::shared_ptr<int> alive_ = std::make_shared<int>();
 };
 
 // How the window opens its history file: the program's own folder kept private; `notice` told

@@ -4,7 +4,6 @@
 #include <QLabel>
 #include <QMenu>
 #include <QStatusBar>
-#include <QThread>
 #include <QTimer>
 
 #include "history/sqlite_history_store.h"
@@ -37,23 +36,15 @@ HistoryServerLink::HistoryServerLink(QStatusBar& statusBar, QMenu& configuration
   Reopen();
 }
 
-HistoryServerLink::~HistoryServerLink() { FinishSend(); }
-
-void HistoryServerLink::FinishSend() {
-  // At most the server's connect timeout: the entries a send carries are then either on the
-  // server or still waiting, never half sent.
-  if (!sender_) return;
-  sender_->wait();
-  delete sender_;
-  sender_ = nullptr;
-  sendAgain_ = false;
-  ++sends_;  // its end, still on its way to this thread, is not taken for a later send's
-}
+HistoryServerLink::~HistoryServerLink() = default;
 
 void HistoryServerLink::Reopen() {
-  FinishSend();
+  // A send or a reading under way goes on with the stores it holds; its answer is not heard.
+  sending_.reset();
+  reading_ = {};
   store_.reset();
   senderStore_.reset();
+  readerStore_.reset();
   lastProblem_.clear();
   ProblemGone();
   timer_->stop();
@@ -70,10 +61,18 @@ void HistoryServerLink::Reopen() {
             uri, std::move(notify), history::Sending::Later);
       };
       store_ = open([this](const std::string& message) { Notice(message); });
+      // The other two are used on threads of their own: they tell the window nothing themselves.
       senderStore_ = open(nullptr);
+      readerStore_ = open(nullptr);
+      sending_ = std::make_unique<BackgroundCalls>();
+      reading_ = HistoryReading{readerStore_, std::make_shared<BackgroundCalls>()};
       timer_->start();
     } catch (const std::exception& error) {
       store_.reset();
+      senderStore_.reset();
+      readerStore_.reset();
+      sending_.reset();
+      reading_ = {};
       Notice(std::string("История недоступна: ") + error.what());
     }
   }
@@ -83,33 +82,29 @@ void HistoryServerLink::Reopen() {
 
 void HistoryServerLink::Send() {
   if (!senderStore_) return ShowWaiting();
-  if (sender_) {
-    sendAgain_ = true;
-    return;
-  }
-  // SQLite keeps the two stores' connections to the file apart, and the server takes each entry
+  // SQLite keeps the stores' connections to the file apart, and the server takes each entry
   // once however many programs send it.
-  auto failure = std::make_shared<std::string>();
-  sender_ = QThread::create([store = senderStore_, failure] {
-    try {
-      store->Sync(std::chrono::seconds(0));
-    } catch (const std::exception& error) {
-      *failure = std::string("История недоступна: ") + error.what();
-    }
-  });
-  const unsigned send = ++sends_;
-  connect(sender_, &QThread::finished, this, [this, send, failure] {
-    if (send == sends_) Sent(*failure);
-  });
-  sender_->start();
+  sending_->Ask<SendResult>(
+      0,
+      [store = senderStore_] {
+        SendResult result;
+        try {
+          store->Sync(std::chrono::seconds(0));
+        } catch (const std::exception& error) {
+          result.failure = std::string("История недоступна: ") + error.what();
+        }
+        result.problem = store->Problem();
+        return result;
+      },
+      [this](const SendResult& result) { Sent(result); });
 }
 
-void HistoryServerLink::Sent(const std::string& failure) {
-  sender_->deleteLater();
-  sender_ = nullptr;
-  const std::string problem = failure.empty() ? senderStore_->Problem() : failure;
+void HistoryServerLink::Sent(const SendResult& result) {
+  const std::string problem = result.failure.empty() ? result.problem : result.failure;
   // The window's reading does not wait for a server the send found silent.
-  store_->ServerState(senderStore_->Problem());
+  store_->ServerState(result.problem);
+  reading_.calls->Post(kServerStateTopic,
+                       [store = readerStore_, known = result.problem] { store->ServerState(known); });
   if (problem != lastProblem_) {
     lastProblem_ = problem;
     if (!problem.empty()) Notice(problem);
@@ -118,10 +113,6 @@ void HistoryServerLink::Sent(const std::string& failure) {
     timer_->setInterval(problem.empty() ? kRetryMs : kRetryWhileDownMs);
   }
   ShowWaiting();
-  if (sendAgain_) {
-    sendAgain_ = false;
-    Send();
-  }
 }
 
 void HistoryServerLink::ShowWaiting() {

@@ -1,8 +1,9 @@
 #pragma once
 // The window's side of the team's history server: the item "Сервер истории..." of the
 // "Конфигурация" menu, the history store that records to this computer's file, the sending of
-// what it records to the server (on a thread of its own, so that a server that does not answer
-// never holds up the window), the status bar's "История: 2 записи не отправлены" while entries
+// what it records to the server and the reading of the team's history (each on a thread of its
+// own with a store of its own, so that a server that does not answer never holds up the window,
+// not even when it closes), the status bar's "История: 2 записи не отправлены" while entries
 // wait, and a timer that sends them when the server can be reached again.
 
 #include <QObject>
@@ -13,12 +14,13 @@
 #include <string>
 
 #include "history/synced_history_store.h"
+#include "ui/background_calls.h"
+#include "ui/history_reading.h"
 
 class QAction;
 class QLabel;
 class QMenu;
 class QStatusBar;
-class QThread;
 class QTimer;
 
 namespace kesta::ui {
@@ -40,13 +42,15 @@ class HistoryServerLink final : public QObject {
   // The store the window records into while a server is set (null otherwise: the history is
   // then this computer's file alone). Reopened when the setting changes.
   std::shared_ptr<history::HistoryStore> Store() const { return store_; }
+  // How the window reads the team's history off its thread (empty while no server is set).
+  const HistoryReading& Reading() const { return reading_; }
 
   // Sends what waits, in the background (at start, the timer's step, after each recorded
   // operation); the count is shown again when it is done. A send asked for while one runs
   // follows it.
   void Send();
   // A send is under way.
-  bool SendRunning() const { return sender_ != nullptr; }
+  bool SendRunning() const { return sending_ && sending_->Pending(); }
   // Opens the store of the current setting.
   void Reopen();
   // Shows "История: 2 записи не отправлены" while entries wait, nothing otherwise.
@@ -61,7 +65,11 @@ class HistoryServerLink final : public QObject {
   void Notice(const std::string& message);
   // The server answers again: its problem leaves the status bar.
   void ProblemGone();
-  void Sent(const std::string& failure);
+  struct SendResult {
+    std::string failure;  // the send itself failed
+    std::string problem;  // why the server could not be used ("" while it answers)
+  };
+  void Sent(const SendResult& result);
 
   QStatusBar& statusBar_;
   std::filesystem::path settingsFile_;
@@ -69,16 +77,17 @@ class HistoryServerLink final : public QObject {
   QAction* item_ = nullptr;
   QLabel* waiting_ = nullptr;
   QTimer* timer_ = nullptr;
-  // Waits for a send under way to end.
-  void FinishSend();
 
   std::shared_ptr<history::SyncedHistoryStore> store_;
   // The sending thread's own store on the same file, used by one send at a time: opened once
-  // with the window's, so that its connection to the server is kept between sends.
+  // with the window's, so that its connection to the server is kept between sends. A send under
+  // way when the setting changes or the window closes ends on its own, its end unheard: the
+  // entries it carries are on the server or still waiting, never half sent.
   std::shared_ptr<history::SyncedHistoryStore> senderStore_;
-  QThread* sender_ = nullptr;
-  bool sendAgain_ = false;
-  unsigned sends_ = 0;  // counts the sends started, to tell the current one's end
+  std::unique_ptr<BackgroundCalls> sending_;
+  // The reading's store, in the same way; told what the sending found about the server.
+  std::shared_ptr<history::SyncedHistoryStore> readerStore_;
+  HistoryReading reading_;
   std::string lastProblem_;  // what the last send said, shown once
   QString shownProblem_;     // the status bar's words for it
 };

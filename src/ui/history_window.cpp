@@ -10,12 +10,14 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QSet>
 #include <QSignalBlocker>
 #include <QAbstractTableModel>
 #include <QItemSelectionModel>
 #include <QTableView>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include "history/entry_identity.h"
@@ -26,6 +28,7 @@ namespace kesta::ui {
 namespace {
 
 constexpr const char* kProblemCaption = "Информация";
+constexpr const char* kLoadingText = "Чтение истории...";
 
 template <typename Widget>
 Widget* Named(Widget* widget, const char* name) {
@@ -94,8 +97,9 @@ void ComparisonWindow::Show(const std::string& title, const std::string& text) {
 
 QString ComparisonWindow::Text() const { return text_->toPlainText(); }
 
-HistoryWindow::HistoryWindow(QWidget* parent, history::HistoryStore& store, WindowUi& ui, Commands commands)
-    : QDialog(parent), browser_(store), ui_(ui), commands_(std::move(commands)) {
+HistoryWindow::HistoryWindow(QWidget* parent, history::HistoryStore& store, HistoryReading reading, WindowUi& ui,
+                             Commands commands)
+    : QDialog(parent), browser_(store), reading_(std::move(reading)), ui_(ui), commands_(std::move(commands)) {
   setObjectName(QStringLiteral("HistoryWindow"));
   setWindowTitle(Q(kHistoryTitle));
   auto* layout = new QVBoxLayout(this);
@@ -205,7 +209,15 @@ void HistoryWindow::BuildFilters() {
     connect(box, &QComboBox::currentIndexChanged, this, &HistoryWindow::ApplyFilter);
   for (QCheckBox* box : {fromOn, toOn}) connect(box, &QCheckBox::toggled, this, &HistoryWindow::ApplyFilter);
   for (QDateEdit* date : {from, to}) connect(date, &QDateEdit::dateChanged, this, &HistoryWindow::ApplyFilter);
-  connect(search, &QLineEdit::textChanged, this, &HistoryWindow::ApplyFilter);
+  // Each keystroke would ask the history again: the search waits until typing pauses.
+  searchPause_ = new QTimer(this);
+  searchPause_->setSingleShot(true);
+  searchPause_->setInterval(kSearchPauseMs);
+  connect(searchPause_, &QTimer::timeout, this, &HistoryWindow::ApplyFilter);
+  connect(search, &QLineEdit::textChanged, this, [this] {
+    searchPause_->start();
+    SelectionChanged();
+  });
 }
 
 void HistoryWindow::ApplyFilter() {
@@ -217,6 +229,7 @@ void HistoryWindow::ApplyFilter() {
   browser_.from = fromOn->isChecked() ? std::optional(DateOf(from->date())) : std::nullopt;
   browser_.to = toOn->isChecked() ? std::optional(DateOf(to->date())) : std::nullopt;
   browser_.search = U8(search->text().trimmed());
+  searchPause_->stop();  // a filter changed meanwhile lists the search as typed so far
   Reload(false);
 }
 
@@ -232,29 +245,49 @@ void HistoryWindow::FillLabelChoices() {
 }
 
 void HistoryWindow::Reload(bool labelsToo) {
-  const std::vector<std::string> selected = SelectedIds();
-  const QSignalBlocker quiet(table->selectionModel());
-  model_->Reset([&] {
-    browser_.Refresh(labelsToo);
-    if (labelsToo) FillLabelChoices();
-    // The object chosen may be gone (renamed): the filter follows what the box shows.
-    const QVariant label = labelFilter->currentData();
-    const std::optional<std::string> shownLabel =
-        label.isValid() ? std::optional<std::string>(U8(label.toString())) : std::nullopt;
-    if (shownLabel != browser_.label) {
-      browser_.label = shownLabel;
-      browser_.Refresh(false);
+  const QPointer<HistoryWindow> self(this);
+  reading_.calls->Ask<HistoryListing>(
+      kListingTopic,
+      [store = reading_.store, filter = browser_.Filter(), labelsToo] { return ListHistory(*store, filter, labelsToo); },
+      [self, labelsToo](HistoryListing listing) {
+        if (self) self->Listed(std::move(listing), labelsToo);
+      });
+  if (Loading()) SelectionChanged();  // says that the rows are on their way
+}
+
+bool HistoryWindow::Loading() const { return reading_.calls->Pending(kListingTopic) || searchPause_->isActive(); }
+
+void HistoryWindow::Listed(HistoryListing listing, bool labelsToo) {
+  const std::vector<std::string> selected =
+      selectWhenListed_.empty() ? SelectedIds() : std::vector<std::string>{selectWhenListed_};
+  const bool scroll = !selectWhenListed_.empty();
+  selectWhenListed_.clear();
+  {
+    const QSignalBlocker quiet(table->selectionModel());
+    model_->Reset([&] {
+      browser_.Show(std::move(listing));
+      if (labelsToo) FillLabelChoices();
+    });
+    if (model_->rowCount() > 0) {
+      table->resizeColumnsToContents();  // Qt measures a sample of the rows
+      FitResultColumn();
     }
-  });
-  if (model_->rowCount() > 0) {
-    table->resizeColumnsToContents();  // Qt measures a sample of the rows
-    FitResultColumn();
+    const std::vector<history::Entry>& rows = browser_.Rows();
+    for (std::size_t r = 0; r < rows.size() && !selected.empty(); ++r) {
+      if (std::find(selected.begin(), selected.end(), rows[r].id) == selected.end()) continue;
+      const QModelIndex index = model_->index(static_cast<int>(r), 0);
+      table->selectionModel()->select(index, QItemSelectionModel::Select | QItemSelectionModel::Rows);
+      if (scroll) table->scrollTo(index);
+    }
   }
-  const std::vector<history::Entry>& rows = browser_.Rows();
-  for (std::size_t r = 0; r < rows.size() && !selected.empty(); ++r)
-    if (std::find(selected.begin(), selected.end(), rows[r].id) != selected.end())
-      table->selectionModel()->select(model_->index(static_cast<int>(r), 0),
-                                      QItemSelectionModel::Select | QItemSelectionModel::Rows);
+  // The object chosen may be gone (renamed): the filter follows what the box shows.
+  const QVariant label = labelFilter->currentData();
+  const std::optional<std::string> shownLabel =
+      label.isValid() ? std::optional<std::string>(U8(label.toString())) : std::nullopt;
+  if (labelsToo && shownLabel != browser_.label) {
+    browser_.label = shownLabel;
+    Reload(false);
+  }
   SelectionChanged();
 }
 
@@ -271,14 +304,8 @@ void HistoryWindow::ShowEntry(const std::string& id, const std::string& label, c
     if (labelFilter->findData(Q(label)) < 0) labelFilter->addItem(Q(label), Q(label));
     labelFilter->setCurrentIndex(labelFilter->findData(Q(label)));
   }
-  ApplyFilter();  // one listing, with the filter as set
-  const std::vector<history::Entry>& rows = browser_.Rows();
-  for (std::size_t r = 0; r < rows.size(); ++r) {
-    if (rows[r].id != id) continue;
-    SelectRow(static_cast<int>(r));
-    table->scrollTo(model_->index(static_cast<int>(r), 0));
-    break;
-  }
+  selectWhenListed_ = id;
+  ApplyFilter();  // one listing, with the filter as set; the entry is selected when it comes
 }
 
 void HistoryWindow::FitResultColumn() {
@@ -325,8 +352,9 @@ void HistoryWindow::SelectionChanged() {
   entryLabel->setEnabled(one);
   compareEntriesButton->setEnabled(ids.size() == 2);
   if (!one) {
-    details->setText(browser_.Problem().empty() ? Q("Записей: " + std::to_string(browser_.Rows().size()))
-                                                : Q("История не прочитана: " + browser_.Problem()));
+    details->setText(Loading()                   ? Q(kLoadingText)
+                     : browser_.Problem().empty() ? Q("Записей: " + std::to_string(browser_.Rows().size()))
+                                                  : Q("История не прочитана: " + browser_.Problem()));
     entryLabel->clear();
     return;
   }

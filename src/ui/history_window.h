@@ -2,7 +2,10 @@
 // "История": the recorded chips and files in a table, newest first, with the filter by object,
 // type, operation and dates and a search box; for the selected entry: open it as the shown data,
 // compare it with the shown data or with a second selected entry, export it, give it an object.
-// The decisions live in HistoryBrowser; this draws them and passes the commands on.
+// The decisions live in HistoryBrowser; this draws them and passes the commands on. The listing
+// is asked off the window's thread (a server may be slow or silent): the rows shown stay until
+// the answer comes, "Чтение истории..." says that it is on its way, and the search box asks only
+// once typing pauses.
 
 #include <QDialog>
 #include <functional>
@@ -12,6 +15,7 @@
 
 #include "app/history_browser.h"
 #include "app/main_window_core.h"
+#include "ui/history_reading.h"
 
 class QCheckBox;
 class QComboBox;
@@ -21,6 +25,7 @@ class QLineEdit;
 class QPlainTextEdit;
 class QPushButton;
 class QTableView;
+class QTimer;
 
 namespace kesta::ui {
 
@@ -50,10 +55,18 @@ class HistoryWindow final : public QDialog {
     std::function<std::optional<FileChoice>(const std::string& proposed)> chooseExportFile;
   };
 
-  HistoryWindow(QWidget* parent, history::HistoryStore& store, WindowUi& ui, Commands commands);
+  // How long the search box waits for typing to pause before it lists.
+  static constexpr int kSearchPauseMs = 250;
+
+  // `store`: what an entry is loaded from and labelled in; `reading`: where the listing is asked.
+  HistoryWindow(QWidget* parent, history::HistoryStore& store, HistoryReading reading, WindowUi& ui,
+                Commands commands);
 
   // Lists the entries again with the filter as it stands (`labelsToo`: and the objects known).
+  // The rows come when the reading answers (at once for a history on this computer).
   void Reload(bool labelsToo = true);
+  // A listing was asked and has not come yet, or the search box waits for typing to pause.
+  bool Loading() const;
 
   // Lists the entries of one object (`label`, or the data file `filePath` when it has none) with
   // every other filter cleared, and selects entry `id`.
@@ -94,6 +107,8 @@ class HistoryWindow final : public QDialog {
  private:
   void BuildFilters();
   void ApplyFilter();
+  // The rows of the listing asked last have come.
+  void Listed(HistoryListing listing, bool labelsToo);
   void FillLabelChoices();
   // Widens "Результат" to the longest result of all rows listed.
   void FitResultColumn();
@@ -103,6 +118,9 @@ class HistoryWindow final : public QDialog {
   void Problem(const std::string& text);
 
   HistoryBrowser browser_;
+  HistoryReading reading_;
+  QTimer* searchPause_ = nullptr;
+  std::string selectWhenListed_;  // the entry ShowEntry selects once its listing comes
   HistoryTableModel* model_ = nullptr;
   WindowUi& ui_;
   Commands commands_;

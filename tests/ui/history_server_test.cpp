@@ -238,6 +238,8 @@ TEST_F(WindowHistoryServer, ASaveWaitsForAnUnreachableServerAndANewSettingTakesO
   // Both are in this computer's file, and the window's history lists them from there.
   EXPECT_EQ(history::OpenSqliteHistory(historyFile)->List({}).size(), 2u);
   form.Menu().History->trigger();
+  // Listed off the window's thread: from this computer's file, the server being unreachable.
+  EXPECT_TRUE(QTest::qWaitFor([&] { return !form.History().Window().Loading(); }, 10'000));
   EXPECT_EQ(form.History().Window().RowCount(), 2);
 
   // The server given up: the window records into this computer's file alone, the object kept.

@@ -1,18 +1,33 @@
 // The window with the team's history on a real PostgreSQL server that the test starts: a chip
 // read in the window reaches the server and another computer finds its key; while the server is
 // stopped the read waits, counted in the status bar, and goes once the server is back; the key
-// search "во всех объектах" reads the server, other computers' entries included.
+// search "во всех объектах" reads the server, other computers' entries included. With the
+// server frozen (its processes stopped) the window keeps turning while it lists, searches and
+// opens a file; an older answer never covers a newer one; the window closes without waiting.
 
 #include <gtest/gtest.h>
 
 #include <QCheckBox>
+#include <QComboBox>
+#include <QTimer>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QStatusBar>
 #include <QTest>
 
+#include <signal.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <fstream>
+#include <mutex>
+#include <sstream>
+#include <thread>
+
 #include "form_fixture.h"
+#include "history/chip_entries.h"
+#include "history/sqlite_history_store.h"
 #include "history/key_index.h"
 #include "history/pg_support.h"
 #include "history/synced_history_store.h"
@@ -20,6 +35,7 @@
 #include "sim/virtual_adapter.h"
 #include "ui/find_key_dialog.h"
 #include "ui/history_binding.h"
+#include "ui/history_window.h"
 #include "ui/history_server_link.h"
 #include "ui/history_server_settings.h"
 #include "ui/port_menu.h"
@@ -147,11 +163,269 @@ TEST_F(WindowOnServer, TheKeySearchInAllObjectsFindsOtherComputersEntriesOnTheSe
   find->EverywhereBox()->setChecked(true);
   find->findChild<QLineEdit*>(QStringLiteral("FindKeyText"))->setText(QStringLiteral("0A0B0C"));
   find->FindOrNext();
+  EXPECT_TRUE(QTest::qWaitFor([&] { return !find->Searching(); }, 10'000)) << "asked off the window's thread";
   std::vector<std::string> objects;
   for (const history::KeyPlace& p : find->ObjectPlaces())
     objects.push_back(p.label + ": " + history::PlaceText(p.where, p.apartment, p.keyNumber));
   std::sort(objects.begin(), objects.end());
   EXPECT_EQ(objects, (std::vector<std::string>{"Ленина 5/2: кв. 99, ключ 1", "Садовая 1: кв. 57, ключ 1"}));
+}
+
+
+// The test server frozen as a dead network path leaves it: its processes stopped (SIGSTOP), so
+// that a connection is accepted and a query sent but nothing ever answers. Resumed when this
+// goes, or after `longest` on its own, so that a window that waits for the server ends the test
+// as a failure rather than a hang.
+class FrozenServer {
+ public:
+  explicit FrozenServer(std::chrono::seconds longest = std::chrono::seconds(20)) {
+    std::ifstream pidFile(Server().SocketFolder() + "/data/postmaster.pid");
+    pid_t postmaster = 0;
+    pidFile >> postmaster;
+    if (postmaster <= 0) return;
+    pids_.push_back(postmaster);
+    for (const auto& process : std::filesystem::directory_iterator("/proc")) {
+      std::ifstream stat(process.path() / "stat");
+      std::string line;
+      if (!std::getline(stat, line) || line.rfind(')') == std::string::npos) continue;
+      // "pid (name) state ppid ...": the name may hold spaces, the part after its ")" not.
+      std::istringstream rest(line.substr(line.rfind(')') + 2));
+      char state = 0;
+      pid_t parent = 0;
+      rest >> state >> parent;
+      if (parent == postmaster) pids_.push_back(std::stoi(process.path().filename().string()));
+    }
+    for (pid_t pid : pids_) kill(pid, SIGSTOP);
+    watchdog_ = std::thread([this, longest] {
+      std::unique_lock lock(mutex_);
+      if (!resumed_.wait_for(lock, longest, [this] { return thawed_; })) {
+        ranOut_ = true;
+        ResumeLocked();
+      }
+    });
+  }
+  ~FrozenServer() {
+    Thaw();
+    if (watchdog_.joinable()) watchdog_.join();
+  }
+  bool Frozen() const { return pids_.size() > 1; }  // the postmaster and its helpers
+  void Thaw() {
+    const std::lock_guard lock(mutex_);
+    ResumeLocked();
+  }
+  // The server was resumed by the watchdog: something waited for it all that time.
+  bool RanOut() {
+    const std::lock_guard lock(mutex_);
+    return ranOut_;
+  }
+
+ private:
+  void ResumeLocked() {
+    if (thawed_) return;
+    thawed_ = true;
+    for (pid_t pid : pids_) kill(pid, SIGCONT);
+    resumed_.notify_all();
+  }
+
+  std::vector<pid_t> pids_;
+  std::mutex mutex_;
+  std::condition_variable resumed_;
+  bool thawed_ = false;
+  bool ranOut_ = false;
+  std::thread watchdog_;
+};
+
+// Proves that the window's event loop keeps turning: a timer that should tick every 20 ms, and
+// the longest time it went without a tick.
+class TurnGauge {
+ public:
+  TurnGauge() {
+    timer_.setInterval(20);
+    QObject::connect(&timer_, &QTimer::timeout, [this] { Tick(); });
+    last_ = Clock::now();
+    timer_.start();
+  }
+  // The longest gap so far, the one still open included.
+  std::chrono::milliseconds Longest() {
+    Tick();
+    return longest_;
+  }
+
+ private:
+  using Clock = std::chrono::steady_clock;
+  void Tick() {
+    const Clock::time_point now = Clock::now();
+    longest_ = std::max(longest_, std::chrono::duration_cast<std::chrono::milliseconds>(now - last_));
+    last_ = now;
+  }
+  QTimer timer_;
+  Clock::time_point last_;
+  std::chrono::milliseconds longest_{0};
+};
+
+// A turn every 100 ms is what the window keeps; a loaded machine may hold a tick back now and
+// then, a window that waits for the frozen server holds it for seconds.
+constexpr std::chrono::milliseconds kLongestTurn{1'000};
+
+QStringList Labels(HistoryWindow& window) {
+  QStringList labels;
+  for (int row = 0; row < window.RowCount(); ++row) labels << window.CellText(row, HistoryColumn::Label);
+  return labels;
+}
+
+class WindowOnFrozenServer : public WindowOnServer {
+ protected:
+  // This computer's read ("Ленина 5/2") sent, and another computer's ("Садовая 1") on the server:
+  // a listing that holds both came from the server.
+  TForm1& ShownWithTwoObjects() {
+    TForm1& form = ShownOnVirtualAdapter();
+    ReadChip("Ленина 5/2", 0x1111);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return Server().Value(database, "SELECT count(*) FROM entries") == "1"; }, 10'000))
+        << ServerProblem();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !form.HistoryServer().SendRunning(); }, 10'000));
+    OtherComputer()->Add(history::testing::ReadEntry("Садовая 1", {{57, kKey}}, "laptop-2"));
+    return form;
+  }
+
+  HistoryWindow& ListedHistory() {
+    Form().Menu().History->trigger();
+    HistoryWindow& window = Form().History().Window();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !window.Loading(); }, 10'000));
+    return window;
+  }
+};
+
+TEST_F(WindowOnFrozenServer, TheWindowKeepsTurningWhileItListsSearchesAndFindsAKeyOnAFrozenServer) {
+  TForm1& form = ShownWithTwoObjects();
+  HistoryWindow& window = ListedHistory();
+  ASSERT_EQ(window.RowCount(), 2) << ServerProblem();
+  form.Menu().AFindKey->trigger();
+  FindKeyDialog* find = form.FindKey();
+  ASSERT_NE(find, nullptr);
+  find->EverywhereBox()->setChecked(true);
+  find->findChild<QLineEdit*>(QStringLiteral("FindKeyText"))->setText(QStringLiteral("0A0B0C"));
+
+  FrozenServer frozen;
+  ASSERT_TRUE(frozen.Frozen());
+  TurnGauge gauge;
+  window.Reload();
+  EXPECT_TRUE(window.Loading());
+  EXPECT_EQ(window.details->text(), QString::fromUtf8("Чтение истории..."));
+  QTest::keyClicks(window.search, QString::fromUtf8("Садов"));
+  EXPECT_EQ(window.RowCount(), 2) << "the rows shown stay while the new ones are asked";
+  find->FindOrNext();
+  EXPECT_TRUE(find->Searching());
+  EXPECT_EQ(find->findChild<QLabel*>(QStringLiteral("FindKeyResult"))->text(),
+            QString::fromUtf8("Ключ 0A 0B 0C: поиск в истории..."));
+  QTest::qWait(1'500);  // the search box's pause has passed: its listing waits for the server too
+  EXPECT_TRUE(window.Loading());
+  EXPECT_TRUE(find->Searching());
+  EXPECT_LT(gauge.Longest(), kLongestTurn) << "the window waited for the frozen server";
+
+  frozen.Thaw();
+  EXPECT_TRUE(QTest::qWaitFor([&] { return !window.Loading() && !find->Searching(); }, 20'000));
+  EXPECT_FALSE(frozen.RanOut());
+  EXPECT_EQ(Labels(window), QStringList{QString::fromUtf8("Садовая 1")}) << "the search's rows, from the server";
+  EXPECT_EQ(window.details->text(), QString::fromUtf8("Записей: 1"));
+  EXPECT_EQ(find->ObjectPlaces().size(), 2u) << "both computers' objects";
+}
+
+TEST_F(WindowOnFrozenServer, AnOlderListingThatAnswersLateNeverCoversTheNewerOne) {
+  ShownWithTwoObjects();
+  HistoryWindow& window = ListedHistory();
+  ASSERT_EQ(window.RowCount(), 2) << ServerProblem();
+  std::vector<QStringList> shown;  // every listing the table took
+  QObject::connect(window.table->model(), &QAbstractItemModel::modelReset, &window,
+                   [&] { shown.push_back(Labels(window)); });
+
+  FrozenServer frozen;
+  ASSERT_TRUE(frozen.Frozen());
+  window.search->setText(QString::fromUtf8("Садов"));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !window.search->text().isEmpty() && window.Loading(); }, 1'000));
+  QTest::qWait(window.kSearchPauseMs + 200);  // that listing is asked, and waits for the server
+  window.search->setText(QString::fromUtf8("Ленина"));  // the newer one queues behind it
+  QTest::qWait(window.kSearchPauseMs + 200);
+  EXPECT_TRUE(shown.empty()) << "nothing answered while the server is frozen";
+
+  frozen.Thaw();
+  EXPECT_TRUE(QTest::qWaitFor([&] { return !window.Loading(); }, 20'000));
+  EXPECT_FALSE(frozen.RanOut());
+  EXPECT_EQ(Labels(window), QStringList{QString::fromUtf8("Ленина 5/2")});
+  EXPECT_EQ(shown, std::vector<QStringList>{QStringList{QString::fromUtf8("Ленина 5/2")}})
+      << "the older search's rows were never shown";
+}
+
+TEST_F(WindowOnFrozenServer, ClosingTheHistoryAndTheMainWindowDuringAListingDoesNotWaitForTheServer) {
+  TForm1& form = ShownWithTwoObjects();
+  HistoryWindow& window = ListedHistory();
+  form.Menu().AFindKey->trigger();
+  form.FindKey()->EverywhereBox()->setChecked(true);
+  form.FindKey()->findChild<QLineEdit*>(QStringLiteral("FindKeyText"))->setText(QStringLiteral("0A0B0C"));
+  const std::weak_ptr<history::HistoryStore> readingStore = form.HistoryServer().Reading().store;
+  ASSERT_FALSE(readingStore.expired());
+
+  FrozenServer frozen;
+  ASSERT_TRUE(frozen.Frozen());
+  window.Reload();
+  form.FindKey()->FindOrNext();
+  ReadChip("Мира 3", 0x2222);  // its sending waits for the server too
+  QTest::qWait(200);
+  ASSERT_TRUE(window.Loading());
+  window.close();
+  form.close();
+  EndRun();  // the window and everything it owns are gone: nothing waited for the server
+  EXPECT_FALSE(frozen.RanOut()) << "closing waited for the frozen server";
+  EXPECT_FALSE(readingStore.expired()) << "the listing under way keeps the store it reads";
+
+  frozen.Thaw();
+  // The listing ends on its own and lets its store go; its answer reaches nothing.
+  EXPECT_TRUE(QTest::qWaitFor([&] { return readingStore.expired(); }, 20'000));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return Server().Value(database, "SELECT count(*) FROM entries") == "2"; }, 20'000))
+      << "the send under way at the close ends on its own once the server answers";
+}
+
+TEST_F(WindowOnFrozenServer, AFileOpenedWhileTheServerIsFrozenShowsAtOnceAndItsObjectFollows) {
+  TForm1& form = ShownOnVirtualAdapter();
+  ListedHistory().close();  // the reading is connected to the server before it freezes
+  NewOfType(0);
+  const std::filesystem::path file = dir / "подъезд.kst";
+  dialogs.files = {FileChoice{file, 1}};
+  form.Menu().MFile_Save->trigger();
+  // The file's object is known only on the server (given to it in another history of this
+  // computer's user).
+  history::Entry named;
+  named.operation = history::Operation::FileSave;
+  named.filePath = history::FileEntryPath(file);
+  named.label = "Садовая 1";
+  OtherComputer()->Add(named);
+  NewOfType(0);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return !form.HistoryServer().SendRunning(); }, 10'000));
+
+  FrozenServer frozen;
+  ASSERT_TRUE(frozen.Frozen());
+  TurnGauge gauge;
+  dialogs.files = {FileChoice{file, 1}};
+  form.Menu().AOpen->trigger();
+  EXPECT_TRUE(form.Core().FileOpened);
+  EXPECT_EQ(form.Core().CurrentFileName, file.string()) << "the file is shown at once";
+  EXPECT_EQ(form.History().LabelField()->text(), QString()) << "its object is on its way";
+  QTest::qWait(500);
+  EXPECT_LT(gauge.Longest(), kLongestTurn) << "the window waited for the frozen server";
+
+  frozen.Thaw();
+  EXPECT_TRUE(QTest::qWaitFor(
+      [&] { return form.History().LabelField()->text() == QString::fromUtf8("Садовая 1"); }, 20'000))
+      << ServerProblem();
+  EXPECT_FALSE(frozen.RanOut());
+  // The opening's entry takes the object too.
+  history::ListFilter openings;
+  openings.operation = history::Operation::FileOpen;
+  EXPECT_TRUE(QTest::qWaitFor(
+      [&] {
+        const std::vector<history::Entry> opened = history::OpenSqliteHistory(historyFile)->List(openings);
+        return opened.size() == 1 && opened[0].label == "Садовая 1";
+      },
+      10'000));
 }
 
 }  // namespace

@@ -208,6 +208,8 @@ TEST_F(History, TheFilterAndTheSearchNarrowTheListAndAnEntryTakesAnObject) {
   window.labelFilter->setCurrentIndex(0);
   EXPECT_EQ(window.RowCount(), 2);
   window.search->setText(QString::fromUtf8("подъезд 2"));
+  EXPECT_EQ(window.RowCount(), 2) << "the search waits for typing to pause";
+  EXPECT_TRUE(QTest::qWaitFor([&] { return !window.Loading(); }, 5'000));
   ASSERT_EQ(window.RowCount(), 1);
   EXPECT_EQ(Cell(window, 0, HistoryColumn::Label), QString::fromUtf8("Мира 1, подъезд 2"));
   window.search->clear();
