@@ -6,6 +6,7 @@
 #include "chips/chip_table.h"
 #include "chips/transfer_session.h"
 #include "history/chip_entries.h"
+#include "history/entry_identity.h"
 #include "history/recorder.h"
 #include "history/record_compare.h"
 #include "app/history_browser.h"
@@ -39,13 +40,13 @@ std::string WriteCancelledNote(ChipKind chip, const TransferLog& log) {
   return "Запись прервана: записано 0 " + OfBlocks(total);
 }
 
-// Why the data just read look like another object's: the latest entry of `label` that holds data
-// (a transfer that was not stopped) is of another type or holds other data. Nothing when they agree
-// or the object has no such entry yet.
+}  // namespace
+
 std::optional<std::string> DoubtOfObject(const history::HistoryStore& store, const std::string& label,
-                                         const Document& doc) {
+                                         const Document& doc, std::optional<std::int64_t> beforeUtcMs) {
   history::ListFilter filter;
   filter.label = label;
+  filter.toUtcMs = beforeUtcMs;
   for (const history::Entry& listed : store.List(filter)) {
     if (!listed.hasRecord && listed.imageSize == 0) continue;
     if (listed.outcome == history::Outcome::Failed || listed.outcome == history::Outcome::Cancelled ||
@@ -61,8 +62,6 @@ std::optional<std::string> DoubtOfObject(const history::HistoryStore& store, con
   }
   return std::nullopt;
 }
-
-}  // namespace
 
 MainWindowCore::MainWindowCore(WindowUi& ui) : ui_(ui) {}
 
@@ -442,9 +441,13 @@ void MainWindowCore::ReadChipCommand(ChipKind chip, const ChipContextFactory& fa
   TransferLog log;
   context.log = &log;
   const ChipOutcome outcome = WhileBusy([&] { return ReadChip(context, chip, doc); });
-  // Asked before this read goes in: the object's latest entry before it.
+  // Asked before this read goes in: the object's latest entry before it (or, where asking may
+  // wait for the network, asked afterwards about the entries older than this read).
   std::optional<std::string> doubt;
-  if (outcome.result == ChipResult::Done && recorder && recorder->store() && !recorder->label().empty()) {
+  const bool askDoubt =
+      outcome.result == ChipResult::Done && recorder && recorder->store() && !recorder->label().empty();
+  const std::int64_t beforeRead = history::NowUtcMs();
+  if (askDoubt && !objectDoubtLookup) {
     try {
       doubt = DoubtOfObject(*recorder->store(), recorder->label(), doc);
     } catch (const std::exception&) {
@@ -466,6 +469,7 @@ void MainWindowCore::ReadChipCommand(ChipKind chip, const ChipContextFactory& fa
         note += recorder->label().empty() ? "; объект не указан" : "; объект: " + recorder->label();
       objectDoubt.reset();
       if (doubt) objectDoubt = ObjectDoubt{recorder->label(), *doubt};
+      if (askDoubt && objectDoubtLookup) objectDoubtLookup(recorder->label(), doc, beforeRead);
       break;
     case ChipResult::Cancelled:
       note = "Чтение прервано";

@@ -3,6 +3,7 @@
 // command of the menus and the tool bar. The Qt window forwards its events here and draws what
 // this decides.
 
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <optional>
@@ -24,6 +25,7 @@
 namespace kesta {
 
 namespace history {
+class HistoryStore;
 class Recorder;
 }
 
@@ -55,6 +57,12 @@ class WindowUi : public Ui {
   // Opens a text file in the desktop's viewer without waiting for it.
   virtual void OpenTextViewer(const std::filesystem::path& file) = 0;
 };
+
+// Why the data just read look like another object's: the latest entry of `label` that holds data
+// (a transfer that was not stopped; older than `beforeUtcMs` when given) is of another type or
+// holds other data. Nothing when they agree or the object has no such entry yet.
+std::optional<std::string> DoubtOfObject(const history::HistoryStore& store, const std::string& label,
+                                         const Document& doc, std::optional<std::int64_t> beforeUtcMs = {});
 
 // Opens the adapter's port for one chip command; the window supplies the port, the exchange
 // thread and the chosen port's name.
@@ -148,6 +156,9 @@ class MainWindowCore {
   // Set where asking the history for a data file's object may wait for the network: an opened
   // file is then recorded without one and this asks for it, told the file and its entry's id.
   std::function<void(const std::string& filePath, const std::string& entryId)> fileObjectLookup;
+  // Likewise for the doubt about the object a chip was read for: told the object, the data read
+  // and the time before the read's entry; sets `objectDoubt` when the answer comes.
+  std::function<void(const std::string& label, const Document& doc, std::int64_t beforeUtcMs)> objectDoubtLookup;
   // "Сохранять содержимое микросхемы перед записью": a write first reads the chip and records
   // what it held.
   bool backupBeforeWrite = false;

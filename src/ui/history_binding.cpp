@@ -125,12 +125,16 @@ void HistoryBinding::UseStore(std::shared_ptr<history::HistoryStore> teamStore, 
   store_.reset();
   reading_ = {};
   parts_.core.fileObjectLookup = nullptr;
+  parts_.core.objectDoubtLookup = nullptr;
   unavailable_.clear();
   if (historyFile_.empty()) {
     unavailable_ = "не задана папка для истории: нет ни HOME, ни XDG_DATA_HOME (укажите файл переменной KESTA_PX_HISTORY)";
     return;
   }
   std::vector<std::string> notices;
+  // A team's history is read on the reading's own thread and store; this computer's file is read
+  // where it is recorded, at once.
+  const bool remote = teamStore && teamReading;
   try {
     std::shared_ptr<history::HistoryStore> inner =
         teamStore ? std::move(teamStore)
@@ -145,15 +149,16 @@ void HistoryBinding::UseStore(std::shared_ptr<history::HistoryStore> teamStore, 
           if (parts_.recorded) parts_.recorded();
         },
         [this](const std::string& text) { Warn(text); });
-    // A team's history is read on the reading's own thread and store; this computer's file is
-    // read where it is recorded, at once.
-    const bool remote = teamStore != nullptr;
-    reading_ = remote && teamReading ? std::move(teamReading)
-                                     : HistoryReading{store_, std::make_shared<BackgroundCalls>(BackgroundCalls::Mode::Inline)};
-    if (reading_.calls->mode() == BackgroundCalls::Mode::Background)
+    reading_ = remote ? std::move(teamReading)
+                      : HistoryReading{store_, std::make_shared<BackgroundCalls>(BackgroundCalls::Mode::Inline)};
+    if (reading_.calls->mode() == BackgroundCalls::Mode::Background) {
       parts_.core.fileObjectLookup = [this](const std::string& filePath, const std::string& entryId) {
         AskFileObject(filePath, entryId);
       };
+      parts_.core.objectDoubtLookup = [this](const std::string& object, const Document& doc, std::int64_t before) {
+        AskObjectDoubt(object, doc, before);
+      };
+    }
   } catch (const std::exception& error) {
     unavailable_ = error.what();
   }
@@ -282,6 +287,25 @@ void HistoryBinding::AskFileObject(const std::string& filePath, const std::strin
         // The object field follows unless another file is shown or an object was typed since.
         if (!recorder_ || !recorder_->label().empty() || parts_.core.CurrentFileName != filePath) return;
         recorder_->setLabel(label);
+        Render();
+      });
+}
+
+void HistoryBinding::AskObjectDoubt(const std::string& label, const Document& doc, std::int64_t beforeUtcMs) {
+  reading_.calls->Ask<std::optional<std::string>>(
+      kObjectDoubtTopic,
+      [store = reading_.store, label, doc, beforeUtcMs]() -> std::optional<std::string> {
+        try {
+          return DoubtOfObject(*store, label, doc, beforeUtcMs);
+        } catch (const std::exception&) {
+          return std::nullopt;  // no doubt without an answer
+        }
+      },
+      [this, alive = std::weak_ptr<int>(alive_), label, data = parts_.core.freshData](std::optional<std::string> why) {
+        // Said only while the data read are still shown for that object.
+        if (alive.expired() || !why || parts_.core.freshData != data || !recorder_ || recorder_->label() != label)
+          return;
+        parts_.core.objectDoubt = MainWindowCore::ObjectDoubt{label, *why};
         Render();
       });
 }

@@ -92,6 +92,8 @@ class HistoryBinding {
   // The object of the data file just opened, asked off the window's thread: the entry of its
   // opening takes it, and so does the object field unless the user has typed one meanwhile.
   void AskFileObject(const std::string& filePath, const std::string& entryId);
+  // Whether the chip just read for `label` looks like that object's latest entry before it.
+  void AskObjectDoubt(const std::string& label, const Document& doc, std::int64_t beforeUtcMs);
 
   Parts parts_;
   std::filesystem::path historyFile_;

@@ -22,6 +22,7 @@ enum HistoryTopic : int {
   kListingTopic,      // the rows of "История"
   kKeySearchTopic,    // "во всех объектах" of "Найти ключ"
   kFileObjectTopic,   // the object of a data file just opened
+  kObjectDoubtTopic,  // whether a chip just read looks like its object's latest entry
   kServerStateTopic,  // whether the server answers, as the sending found
 };
 

@@ -267,6 +267,14 @@ class TurnGauge {
 // then, a window that waits for the frozen server holds it for seconds.
 constexpr std::chrono::milliseconds kLongestTurn{1'000};
 
+// Typed key by key, as a person types (Cyrillic included).
+void TypeInto(QWidget* field, const QString& text) {
+  for (const QChar c : text) {
+    QTest::sendKeyEvent(QTest::Press, field, Qt::Key_unknown, QString(c), Qt::NoModifier);
+    QTest::sendKeyEvent(QTest::Release, field, Qt::Key_unknown, QString(c), Qt::NoModifier);
+  }
+}
+
 QStringList Labels(HistoryWindow& window) {
   QStringList labels;
   for (int row = 0; row < window.RowCount(); ++row) labels << window.CellText(row, HistoryColumn::Label);
@@ -311,7 +319,7 @@ TEST_F(WindowOnFrozenServer, TheWindowKeepsTurningWhileItListsSearchesAndFindsAK
   window.Reload();
   EXPECT_TRUE(window.Loading());
   EXPECT_EQ(window.details->text(), QString::fromUtf8("Чтение истории..."));
-  QTest::keyClicks(window.search, QString::fromUtf8("Садов"));
+  TypeInto(window.search, QString::fromUtf8("Садов"));
   EXPECT_EQ(window.RowCount(), 2) << "the rows shown stay while the new ones are asked";
   find->FindOrNext();
   EXPECT_TRUE(find->Searching());
@@ -380,7 +388,8 @@ TEST_F(WindowOnFrozenServer, ClosingTheHistoryAndTheMainWindowDuringAListingDoes
   frozen.Thaw();
   // The listing ends on its own and lets its store go; its answer reaches nothing.
   EXPECT_TRUE(QTest::qWaitFor([&] { return readingStore.expired(); }, 20'000));
-  EXPECT_TRUE(QTest::qWaitFor([&] { return Server().Value(database, "SELECT count(*) FROM entries") == "2"; }, 20'000))
+  EXPECT_TRUE(QTest::qWaitFor(
+      [&] { return Server().Value(database, "SELECT count(*) FROM entries WHERE label = 'Мира 3'") == "1"; }, 20'000))
       << "the send under way at the close ends on its own once the server answers";
 }
 
@@ -426,6 +435,31 @@ TEST_F(WindowOnFrozenServer, AFileOpenedWhileTheServerIsFrozenShowsAtOnceAndItsO
         return opened.size() == 1 && opened[0].label == "Садовая 1";
       },
       10'000));
+}
+
+TEST_F(WindowOnFrozenServer, AChipReadWhileTheServerIsFrozenShowsAtOnceAndTheDoubtAboutItsObjectFollows) {
+  TForm1& form = ShownOnVirtualAdapter();
+  ListedHistory().close();  // the reading is connected to the server before it freezes
+  ReadChip("Ленина 5/2", 0x1111);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return Server().Value(database, "SELECT count(*) FROM entries") == "1"; }, 10'000))
+      << ServerProblem();
+  QLineEdit* object = form.History().LabelField();
+  ASSERT_FALSE(object->property("doubtful").toBool());
+
+  FrozenServer frozen;
+  ASSERT_TRUE(frozen.Frozen());
+  TurnGauge gauge;
+  ReadChip("Ленина 5/2", 0x2222);  // another chip for the same object
+  EXPECT_EQ(form.Core().doc.db.CodeTable[7], 0x2222) << "the read is shown at once";
+  EXPECT_FALSE(object->property("doubtful").toBool()) << "the object's latest entry is still asked";
+  QTest::qWait(500);
+  EXPECT_LT(gauge.Longest(), kLongestTurn) << "the window waited for the frozen server";
+
+  frozen.Thaw();
+  EXPECT_TRUE(QTest::qWaitFor([&] { return object->property("doubtful").toBool(); }, 20'000)) << ServerProblem();
+  EXPECT_FALSE(frozen.RanOut());
+  EXPECT_TRUE(object->toolTip().contains(QString::fromUtf8("отличается от последней записи объекта «Ленина 5/2»")))
+      << object->toolTip().toStdString();
 }
 
 }  // namespace
