@@ -462,5 +462,37 @@ TEST_F(WindowOnFrozenServer, AChipReadWhileTheServerIsFrozenShowsAtOnceAndTheDou
       << object->toolTip().toStdString();
 }
 
+TEST_F(WindowOnFrozenServer, ANewServerSettingDuringAListingAndASendTakesOverWithoutWaiting) {
+  TForm1& form = ShownWithTwoObjects();
+  HistoryWindow& listed = ListedHistory();
+  const std::weak_ptr<history::HistoryStore> oldReading = form.HistoryServer().Reading().store;
+
+  FrozenServer frozen;
+  ASSERT_TRUE(frozen.Frozen());
+  listed.Reload();
+  ReadChip("Мира 3", 0x2222);  // its sending waits for the server
+  QTest::qWait(200);
+  ASSERT_TRUE(form.HistoryServer().SendRunning());
+  ASSERT_TRUE(listed.Loading());
+  // The server given up (the dialog's OK): this computer's file at once, nothing waited for.
+  HistoryServerChoice off = LoadHistoryServer(historyServerFile);
+  off.enabled = false;
+  ASSERT_TRUE(SaveHistoryServer(historyServerFile, off, false));
+  form.HistoryServer().Reopen();
+  form.HistoryServer().onReopened();
+  EXPECT_FALSE(frozen.RanOut()) << "the new setting waited for the frozen server";
+  EXPECT_FALSE(form.HistoryServer().SendRunning()) << "the old send's end is not this setting's";
+  HistoryWindow& window = form.History().Window();
+  EXPECT_TRUE(window.isVisible());
+  EXPECT_FALSE(window.Loading());
+  EXPECT_EQ(Labels(window), (QStringList{QString::fromUtf8("Мира 3"), QString::fromUtf8("Ленина 5/2")}))
+      << "this computer's file, listed at once";
+
+  frozen.Thaw();
+  EXPECT_TRUE(QTest::qWaitFor([&] { return oldReading.expired(); }, 20'000)) << "the old reading ends and lets go";
+  EXPECT_EQ(Labels(window), (QStringList{QString::fromUtf8("Мира 3"), QString::fromUtf8("Ленина 5/2")}))
+      << "the old setting's late answer reaches nothing";
+}
+
 }  // namespace
 }  // namespace kesta::ui::testing
