@@ -54,14 +54,16 @@ void HistoryServerLink::Reopen() {
     try {
       const std::string uri = history::ServerUriOf(choice.server);
       const auto open = [&](history::SyncedHistoryStore::Notify notify) {
+        // What the file or the server says is told by the window's own store, on its thread;
+        // the other two are used on threads of their own and never touch the window.
+        const bool tells = notify != nullptr;
+        std::function<void(const std::string&)> notice;
+        if (tells) notice = [this](const std::string& text) { Notice(text); };
         return std::make_shared<history::SyncedHistoryStore>(
-            history::OpenLocalHistory(localHistory_, HistoryOptions(localHistory_, [this](const std::string& text) {
-                                        Notice(text);
-                                      })),
-            uri, std::move(notify), history::Sending::Later);
+            history::OpenLocalHistory(localHistory_, HistoryOptions(localHistory_, std::move(notice))), uri,
+            std::move(notify), history::Sending::Later);
       };
       store_ = open([this](const std::string& message) { Notice(message); });
-      // The other two are used on threads of their own: they tell the window nothing themselves.
       senderStore_ = open(nullptr);
       readerStore_ = open(nullptr);
       sending_ = std::make_unique<BackgroundCalls>();
