@@ -6,6 +6,7 @@
 #include <cctype>
 #include <cstdlib>
 #include <memory>
+#include <vector>
 
 namespace kesta::history {
 namespace {
@@ -54,18 +55,29 @@ std::size_t CharacterAt(std::string_view text, std::size_t offset) {
 
 bool IsHex(char c) { return std::isxdigit(static_cast<unsigned char>(c)) != 0; }
 
-// "::1" as a URI writes it.
-std::string HostShown(const std::string& host) {
-  std::string shown;
+std::vector<std::string> Split(const std::string& list) {
+  std::vector<std::string> parts;
   std::size_t start = 0;
-  for (;;) {  // a list of hosts, "a,b"
-    const std::size_t comma = host.find(',', start);
-    const std::string one = host.substr(start, comma == std::string::npos ? std::string::npos : comma - start);
-    shown += one.find(':') != std::string::npos ? "[" + one + "]" : one;
-    if (comma == std::string::npos) return shown;
-    shown += ',';
-    start = comma + 1;
+  for (std::size_t comma; (comma = list.find(',', start)) != std::string::npos; start = comma + 1)
+    parts.push_back(list.substr(start, comma - start));
+  parts.push_back(list.substr(start));
+  return parts;
+}
+
+// "host:port" as a URI writes it, for each of a list of hosts ("a,b:6432"); an IPv6 address in
+// brackets.
+std::string HostsShown(const std::string& hosts, const std::string& ports) {
+  const std::vector<std::string> host = Split(hosts);
+  std::vector<std::string> port = Split(ports);
+  if (port.size() != host.size()) port.assign(host.size(), port.size() == 1 ? port[0] : std::string());
+  std::string shown;
+  for (std::size_t i = 0; i < host.size(); ++i) {
+    if (i) shown += ',';
+    const std::string& name = host[i].empty() ? std::string("localhost") : host[i];
+    shown += name.find(':') != std::string::npos ? "[" + name + "]" : name;
+    if (!port[i].empty()) shown += ":" + port[i];
   }
+  return shown;
 }
 
 }  // namespace
@@ -134,9 +146,7 @@ std::string ServerDisplayName(const std::string& uri) {
     text += "/" + database + "?host=" + host;
     return port.empty() ? text : text + "&port=" + port;
   }
-  text += host.empty() ? "localhost" : HostShown(host);
-  if (!port.empty()) text += ":" + port;
-  return text + "/" + database;
+  return text + HostsShown(host, port) + "/" + database;
 }
 
 std::string ServerUriOf(const ServerSettings& s) {
