@@ -57,6 +57,8 @@ PgConnection::PgConnection(const std::string& uri, std::string display, ServerCa
   };
   conn_ = PQconnectStartParams(kKeywords.data(), values.data(), 1);
   if (!conn_) throw HistoryError(Kind::Io, "сервер истории " + display_ + ": нет памяти для соединения");
+  // Before the login: a warning the server gives with it is the program's message too.
+  PQsetNoticeReceiver(conn_, OnNotice, this);
   const Clock::time_point deadline = Clock::now() + kServerConnectDeadline;
   for (PostgresPollingStatusType state = PGRES_POLLING_WRITING;;) {
     if (PQstatus(conn_) == CONNECTION_BAD || state == PGRES_POLLING_FAILED) {
@@ -75,7 +77,6 @@ PgConnection::PgConnection(const std::string& uri, std::string display, ServerCa
     if (end == SocketWaitEnd::Cancelled) throw unreachable("ожидание прервано");
     state = PQconnectPoll(conn_);
   }
-  PQsetNoticeReceiver(conn_, OnNotice, this);
   // Nothing the program sends may block: a full socket is waited on like an answer.
   PQsetnonblocking(conn_, 1);
   PgResult limits;

@@ -14,6 +14,7 @@
 #include <sstream>
 
 #include "document/document.h"
+#include "history/server_address.h"
 #include "keydb/encodings.h"
 #include "pg_support.h"
 #include "sim/sim_process.h"
@@ -309,6 +310,27 @@ TEST(PgHistoryTool, APasswordInAServerAddressThatDoesNotParseIsShownNowhere) {
     for (const auto& file : fs::recursive_directory_iterator(laptop.path / "data"))
       if (file.is_regular_file()) EXPECT_THAT(Slurp(file.path()), Not(HasSubstr(c.secret))) << file.path();
   }
+}
+
+TEST(PgHistoryTool, TheServersWarningsArePrintedAsTheToolsOwnMessages) {
+  KESTA_REQUIRE_SERVER();
+  const std::string db = Server().CreateDatabase("tool_warned");
+  const std::string uri = Server().Uri(db);
+  TempFolder laptop;
+  SimProcess sim({"--chip", "24c16", "--image", ChipWithKeyIn57(laptop).string(), "--fast"});
+  ASSERT_TRUE(sim.Started());
+  ASSERT_EQ(RunCli(laptop, uri, ReadArguments(sim, laptop)).exit, 0);
+  ASSERT_EQ(Server().Exec(db, "CREATE FUNCTION warn() RETURNS trigger LANGUAGE plpgsql AS $$ BEGIN "
+                              "RAISE WARNING 'label changes are audited'; RETURN NULL; END $$; "
+                              "CREATE TRIGGER warn AFTER INSERT ON label_changes FOR EACH ROW EXECUTE FUNCTION warn()"),
+            "");
+  const std::string id = Server().Value(db, "SELECT id FROM entries");
+  const Outcome labelled = RunCli(laptop, uri, {"history", "label", id.substr(0, 12), "Мира 3"});
+  EXPECT_EQ(labelled.exit, 0) << labelled.err;
+  EXPECT_THAT(labelled.err, HasSubstr("kesta-px-cli: сервер истории " + ServerDisplayName(uri) +
+                                      ": предупреждение сервера\nkesta-px-cli:   WARNING: label changes are audited\n"));
+  std::istringstream lines(labelled.err);
+  for (std::string line; std::getline(lines, line);) EXPECT_TRUE(line.starts_with("kesta-px-cli: ")) << line;
 }
 
 }  // namespace
