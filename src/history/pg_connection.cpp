@@ -3,6 +3,8 @@
 #include <array>
 #include <cctype>
 #include <thread>
+#include <utility>
+#include <vector>
 
 #include "history/history_store.h"
 #include "history/server_interrupt.h"
@@ -18,15 +20,9 @@ using Kind = HistoryError::Kind;
 // deadline ends the wait for it too), and a lock that is not worth waiting for.
 constexpr std::string_view kSessionLimits = "SET statement_timeout = '10s'; SET lock_timeout = '5s'";
 
-// The connection's defaults; the URI's own settings, expanded from "dbname", override them.
-// The keepalives and the user timeout apply to TCP only: a dead path is noticed within about
-// 10 s however the connection waits.
-constexpr std::array<const char*, 10> kKeywords = {"connect_timeout",     "sslmode",        "application_name",
-                                                   "keepalives",          "keepalives_idle", "keepalives_interval",
-                                                   "keepalives_count",    "tcp_user_timeout", "dbname",
-                                                   nullptr};
-
-std::string Seconds(std::chrono::seconds s) { return std::to_string(s.count()) + " с"; }
+std::string Seconds(std::chrono::seconds s) {
+  return std::to_string(s.count()) + " с";
+}
 
 }  // namespace
 
@@ -48,14 +44,33 @@ PgConnection::PgConnection(const std::string& uri, std::string display, ServerCa
     : display_(std::move(display)), hooks_(std::move(hooks)) {
   const std::string timeout = std::to_string(kServerConnectDeadline.count());
   const std::string userTimeout = std::to_string(std::chrono::milliseconds(kServerStatementDeadline).count());
-  const std::array<const char*, 10> values = {timeout.c_str(), "prefer", "kesta-px", "1", "5", "2", "3",
-                                              userTimeout.c_str(), uri.c_str(), nullptr};
+  // The connection's defaults; the URI's own settings, expanded from "dbname" last, override
+  // them. The keepalives and the user timeout (TCP only) notice a path that died silently within
+  // about 10 s, whatever the connection is doing.
+  const std::array<std::pair<const char*, const char*>, 9> settings = {{
+      {"connect_timeout", timeout.c_str()},
+      {"sslmode", "prefer"},
+      {"application_name", "kesta-px"},
+      {"keepalives", "1"},
+      {"keepalives_idle", "5"},
+      {"keepalives_interval", "2"},
+      {"keepalives_count", "3"},
+      {"tcp_user_timeout", userTimeout.c_str()},
+      {"dbname", uri.c_str()},
+  }};
+  std::vector<const char*> keywords, values;
+  for (const auto& [keyword, value] : settings) {
+    keywords.push_back(keyword);
+    values.push_back(value);
+  }
+  keywords.push_back(nullptr);
+  values.push_back(nullptr);
   const auto unreachable = [this](const std::string& why) {
     if (conn_) PQfinish(conn_);
     conn_ = nullptr;
     return HistoryError(Kind::Io, "сервер истории недоступен: " + why + " (" + display_ + ")");
   };
-  conn_ = PQconnectStartParams(kKeywords.data(), values.data(), 1);
+  conn_ = PQconnectStartParams(keywords.data(), values.data(), 1);
   if (!conn_) throw HistoryError(Kind::Io, "сервер истории " + display_ + ": нет памяти для соединения");
   // Before the login: a warning the server gives with it is the program's message too.
   PQsetNoticeReceiver(conn_, OnNotice, this);
@@ -71,8 +86,9 @@ PgConnection::PgConnection(const std::string& uri, std::string display, ServerCa
       throw unreachable(reason);
     }
     if (state == PGRES_POLLING_OK) break;
-    const SocketWaitEnd end = WaitForSocket(PQsocket(conn_), state == PGRES_POLLING_READING ? SocketEvent::Read : SocketEvent::Write,
-                                            deadline, {hooks_.cancel, &ServerInterrupt()});
+    const SocketWaitEnd end =
+        WaitForSocket(PQsocket(conn_), state == PGRES_POLLING_READING ? SocketEvent::Read : SocketEvent::Write,
+                      deadline, {hooks_.cancel, &ServerInterrupt()});
     if (end == SocketWaitEnd::TimedOut) throw unreachable("нет ответа за " + Seconds(kServerConnectDeadline));
     if (end == SocketWaitEnd::Cancelled) throw unreachable("ожидание прервано");
     state = PQconnectPoll(conn_);
@@ -108,7 +124,9 @@ PgConnection::~PgConnection() {
   if (conn_) PQfinish(conn_);
 }
 
-bool PgConnection::Connected() const { return conn_ && PQstatus(conn_) == CONNECTION_OK; }
+bool PgConnection::Connected() const {
+  return conn_ && PQstatus(conn_) == CONNECTION_OK;
+}
 
 std::string PgConnection::LostReason() const {
   const std::string reason = conn_ ? PgReason(PQerrorMessage(conn_)) : std::string();
@@ -121,11 +139,11 @@ PgResult PgConnection::Call(Send&& send) {
   try {
     return Results(Clock::now() + kServerStatementDeadline);
   } catch (SocketWaitEnd end) {
-    throw HistoryError(Kind::Io, "сервер истории " + display_ + ": " +
-                                     (end == SocketWaitEnd::Cancelled ? std::string("ожидание прервано")
-                                      : end == SocketWaitEnd::TimedOut
-                                          ? "нет ответа за " + Seconds(kServerStatementDeadline)
-                                          : std::string("связь потеряна")));
+    throw HistoryError(Kind::Io,
+                       "сервер истории " + display_ + ": " +
+                           (end == SocketWaitEnd::Cancelled ? std::string("ожидание прервано")
+                            : end == SocketWaitEnd::TimedOut ? "нет ответа за " + Seconds(kServerStatementDeadline)
+                                                             : std::string("связь потеряна")));
   }
 }
 
@@ -133,8 +151,8 @@ PgResult PgConnection::Exec(std::string_view statements) {
   return Call([&] { return PQsendQuery(conn_, std::string(statements).c_str()) != 0; });
 }
 
-PgResult PgConnection::ExecParams(std::string_view statement, int count, const char* const* values,
-                                  const int* lengths, const int* formats, bool binary) {
+PgResult PgConnection::ExecParams(std::string_view statement, int count, const char* const* values, const int* lengths,
+                                  const int* formats, bool binary) {
   return Call([&] {
     return PQsendQueryParams(conn_, std::string(statement).c_str(), count, nullptr, values, lengths, formats,
                              binary ? 1 : 0) != 0;

@@ -2,12 +2,17 @@
 // that dies silently (a relay that stops forwarding), a lock held elsewhere, a window that
 // closes in the middle of a call; addresses typed wrong; TLS that checks the server.
 
+#include <arpa/inet.h>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <libpq-fe.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <sys/socket.h>
 
 #include <chrono>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <thread>
 
@@ -20,16 +25,18 @@
 namespace kesta::history::testing {
 namespace {
 
+using kesta::testing::TcpRelay;
 using ::testing::HasSubstr;
 using ::testing::Not;
-using kesta::testing::TcpRelay;
 using Clock = std::chrono::steady_clock;
 
 double SecondsSince(Clock::time_point start) {
   return std::chrono::duration<double>(Clock::now() - start).count();
 }
 
-std::string RelayAddress(const TcpRelay& relay) { return "127.0.0.1:" + std::to_string(relay.Port()); }
+std::string RelayAddress(const TcpRelay& relay) {
+  return "127.0.0.1:" + std::to_string(relay.Port());
+}
 
 // A laptop's store that sends when it records, through `uri`.
 std::unique_ptr<SyncedHistoryStore> StoreOn(const std::string& uri, const TempFolder& laptop, Notices& notices) {
@@ -40,7 +47,7 @@ std::unique_ptr<SyncedHistoryStore> StoreOn(const std::string& uri, const TempFo
 TEST(ServerAddress, AUriThatDoesNotParseIsToldByThePlaceOfItsFaultNeverByItsText) {
   struct Case {
     std::string uri;
-    std::string secret;   // what must show nowhere
+    std::string secret;    // what must show nowhere
     std::size_t position;  // the character (from 1) named
   };
   const std::vector<Case> cases = {
@@ -70,9 +77,9 @@ TEST(ServerAddress, AUriThatDoesNotParseIsToldByThePlaceOfItsFaultNeverByItsText
       EXPECT_EQ(error.what(), text);
     }
   }
-  for (const std::string good : {"postgresql://ivanov:p%40ss%2Fw@[::1]:5432/kesta?sslmode=verify-full&sslrootcert=%2Fetc%2Fca.crt",
-                                 "postgresql://ivanov:pw@/kesta?host=/run/postgresql&port=5433",
-                                 "postgres://ivanov@db.example.org/kesta"})
+  for (const std::string good :
+       {"postgresql://ivanov:p%40ss%2Fw@[::1]:5432/kesta?sslmode=verify-full&sslrootcert=%2Fetc%2Fca.crt",
+        "postgresql://ivanov:pw@/kesta?host=/run/postgresql&port=5433", "postgres://ivanov@db.example.org/kesta"})
     EXPECT_FALSE(ServerUriFaultOf(good).has_value()) << good;
 }
 
@@ -86,9 +93,10 @@ TEST(ServerAddress, TheWindowsSettingGivesAUriOfEachTlsModeAndAnIpv6HostInBracke
   s.sslmode = "verify-full";
   s.sslrootcert = "/home/ivanov/корень ca.crt";
   const std::string uri = ServerUriOf(s);
-  EXPECT_EQ(uri,
-            "postgresql://ivanov:p%40ss@[::1]:55434/kesta?sslmode=verify-full&sslrootcert=%2Fhome%2Fivanov%2F%D0%BA%D0%BE%D1%"
-            "80%D0%B5%D0%BD%D1%8C%20ca.crt");
+  EXPECT_EQ(
+      uri,
+      "postgresql://ivanov:p%40ss@[::1]:55434/kesta?sslmode=verify-full&sslrootcert=%2Fhome%2Fivanov%2F%D0%BA%D0%BE%D1%"
+      "80%D0%B5%D0%BD%D1%8C%20ca.crt");
   EXPECT_FALSE(ServerUriFaultOf(uri).has_value());
   EXPECT_EQ(ServerDisplayName(uri), "postgresql://ivanov@[::1]:55434/kesta");
   s.host = "[::1]";  // typed with its brackets
@@ -118,7 +126,8 @@ TEST(PgLink, ACallOnAPathThatDiesEndsAtItsDeadlineAndReadingFallsBackToThisCompu
   EXPECT_GE(waited, 9.0);
   EXPECT_LT(waited, 15.0);
   EXPECT_THAT(store->Problem(), HasSubstr("нет ответа за 10 с"));
-  EXPECT_THAT(store->Problem(), HasSubstr("postgresql://kesta_admin@127.0.0.1:" + std::to_string(relay.Port()) + "/" + db));
+  EXPECT_THAT(store->Problem(),
+              HasSubstr("postgresql://kesta_admin@127.0.0.1:" + std::to_string(relay.Port()) + "/" + db));
   EXPECT_THAT(notices.All(), Not(HasSubstr(PgTestServer::kPassword)));
 
   // The server counts as silent: a record now waits here at once instead of waiting again.
@@ -131,6 +140,48 @@ TEST(PgLink, ACallOnAPathThatDiesEndsAtItsDeadlineAndReadingFallsBackToThisCompu
   EXPECT_EQ(store->Sync(std::chrono::seconds(0)), 0u) << store->Problem();
   EXPECT_EQ(store->Problem(), "");
   EXPECT_EQ(Server().Value(db, "SELECT count(*) FROM entries"), "2");
+}
+
+// The options of this process's TCP connection to 127.0.0.1:`port` (the program's side).
+struct SocketOptions {
+  bool found = false;
+  int keepalive = 0, idle = 0, interval = 0, count = 0;
+  unsigned userTimeoutMs = 0;
+};
+SocketOptions OptionsOfConnectionTo(int port) {
+  SocketOptions o;
+  for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) {
+    const int fd = std::atoi(entry.path().filename().c_str());
+    sockaddr_in peer{};
+    socklen_t length = sizeof(peer);
+    if (getpeername(fd, reinterpret_cast<sockaddr*>(&peer), &length) != 0 || peer.sin_family != AF_INET ||
+        ntohs(peer.sin_port) != port)
+      continue;
+    socklen_t size = sizeof(int);
+    getsockopt(fd, SOL_SOCKET, SO_KEEPALIVE, &o.keepalive, &size);
+    getsockopt(fd, IPPROTO_TCP, TCP_KEEPIDLE, &o.idle, &size);
+    getsockopt(fd, IPPROTO_TCP, TCP_KEEPINTVL, &o.interval, &size);
+    getsockopt(fd, IPPROTO_TCP, TCP_KEEPCNT, &o.count, &size);
+    size = sizeof(unsigned);
+    getsockopt(fd, IPPROTO_TCP, TCP_USER_TIMEOUT, &o.userTimeoutMs, &size);
+    o.found = true;
+  }
+  return o;
+}
+
+TEST(PgLink, TheConnectionNoticesADeadPathByKeepalivesAndAUserTimeout) {
+  KESTA_REQUIRE_SERVER();
+  const std::string db = Server().CreateDatabase("keepalives");
+  TcpRelay relay(Server().SocketPath());
+  auto server = PgHistoryStore::Open(Server().TcpUri(RelayAddress(relay), db));
+  const SocketOptions o = OptionsOfConnectionTo(relay.Port());
+  ASSERT_TRUE(o.found);
+  EXPECT_EQ(o.keepalive, 1);
+  // Silent for 5 s, then 3 probes 2 s apart: a dead path is given up within about 11 s.
+  EXPECT_EQ(o.idle, 5);
+  EXPECT_EQ(o.interval, 2);
+  EXPECT_EQ(o.count, 3);
+  EXPECT_EQ(o.userTimeoutMs, 10'000u);  // what is sent and never acknowledged
 }
 
 TEST(PgLink, AConnectionThatIsNeverAnsweredEndsAtTheConnectionDeadline) {
@@ -211,9 +262,10 @@ TEST(PgLink, TheServersWarningsGoThroughTheProgramsMessagesNotStraightToTheTermi
   KESTA_REQUIRE_SERVER();
   const std::string db = Server().CreateDatabase("warned");
   PgHistoryStore::Open(Server().Uri(db));
-  ASSERT_EQ(Server().Exec(db, "CREATE FUNCTION warn() RETURNS trigger LANGUAGE plpgsql AS $$ BEGIN "
-                              "RAISE WARNING 'label changes are audited'; RETURN NULL; END $$; "
-                              "CREATE TRIGGER warn AFTER INSERT ON label_changes FOR EACH ROW EXECUTE FUNCTION warn()"),
+  ASSERT_EQ(Server().Exec(db,
+                          "CREATE FUNCTION warn() RETURNS trigger LANGUAGE plpgsql AS $$ BEGIN "
+                          "RAISE WARNING 'label changes are audited'; RETURN NULL; END $$; "
+                          "CREATE TRIGGER warn AFTER INSERT ON label_changes FOR EACH ROW EXECUTE FUNCTION warn()"),
             "");
   TempFolder laptop;
   Notices notices;
@@ -232,9 +284,11 @@ TEST(PgLink, TheServersWarningsGoThroughTheProgramsMessagesNotStraightToTheTermi
 struct Certificates {
   explicit Certificates(const std::filesystem::path& folder) : folder(folder) {
     const std::string f = folder.string();
-    const auto run = [](const std::string& command) { return std::system((command + " >/dev/null 2>&1").c_str()) == 0; };
-    made = run("openssl req -x509 -newkey rsa:2048 -nodes -days 2 -subj /CN=Kesta-Test-CA -keyout " + f + "/ca.key -out " +
-               f + "/ca.crt") &&
+    const auto run = [](const std::string& command) {
+      return std::system((command + " >/dev/null 2>&1").c_str()) == 0;
+    };
+    made = run("openssl req -x509 -newkey rsa:2048 -nodes -days 2 -subj /CN=Kesta-Test-CA -keyout " + f +
+               "/ca.key -out " + f + "/ca.crt") &&
            run("openssl req -x509 -newkey rsa:2048 -nodes -days 2 -subj /CN=Another-CA -keyout " + f +
                "/other.key -out " + f + "/other.crt") &&
            run("openssl req -newkey rsa:2048 -nodes -subj /CN=localhost -keyout " + f + "/server.key -out " + f +
@@ -267,8 +321,9 @@ TEST(PgTls, VerifyFullAcceptsOnlyTheServerItsRootCertificateVouchesForByName) {
   settings.sslrootcert = (folder.path / "ca.crt").string();
   {
     auto store = PgHistoryStore::Open(ServerUriOf(settings));
-    EXPECT_EQ(tls.Value("postgres", "SELECT count(*) FROM pg_stat_ssl JOIN pg_stat_activity USING (pid) "
-                                    "WHERE application_name = 'kesta-px' AND ssl"),
+    EXPECT_EQ(tls.Value("postgres",
+                        "SELECT count(*) FROM pg_stat_ssl JOIN pg_stat_activity USING (pid) "
+                        "WHERE application_name = 'kesta-px' AND ssl"),
               "1");
   }
   struct Refused {
@@ -277,7 +332,7 @@ TEST(PgTls, VerifyFullAcceptsOnlyTheServerItsRootCertificateVouchesForByName) {
     std::string said;
   };
   const std::vector<Refused> refused = {
-      {"localhost", "other.crt", "certificate verify failed"},           // another authority's server
+      {"localhost", "other.crt", "certificate verify failed"},            // another authority's server
       {"127.0.0.1", "ca.crt", "does not match host name \"127.0.0.1\""},  // the right one, another name
   };
   for (const Refused& r : refused) {

@@ -1,13 +1,12 @@
 #include "tcp_relay.h"
 
 #include <arpa/inet.h>
+#include <fcntl.h>
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
-
-#include <fcntl.h>
 
 #include <chrono>
 #include <cstring>
@@ -58,7 +57,8 @@ TcpRelay::~TcpRelay() {
     const std::lock_guard lock(mutex_);
     stop_ = true;
   }
-  if (wake_[1] >= 0) [[maybe_unused]] const auto woken = ::write(wake_[1], "x", 1);
+  if (wake_[1] >= 0) [[maybe_unused]]
+    const auto woken = ::write(wake_[1], "x", 1);
   if (thread_.joinable()) thread_.join();
   for (Link& link : links_) {
     if (link.client >= 0) ::close(link.client);
