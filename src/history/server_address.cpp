@@ -53,7 +53,9 @@ std::size_t CharacterAt(std::string_view text, std::size_t offset) {
   return number;
 }
 
-bool IsHex(char c) { return std::isxdigit(static_cast<unsigned char>(c)) != 0; }
+bool IsHex(char c) {
+  return std::isxdigit(static_cast<unsigned char>(c)) != 0;
+}
 
 std::vector<std::string> Split(const std::string& list) {
   std::vector<std::string> parts;
@@ -110,14 +112,13 @@ std::optional<ServerUriFault> ServerUriFaultOf(const std::string& uri) {
   if (!options) return ServerUriFault{position, "libpq не разбирает его"};
   for (const PQconninfoOption* o = options.get(); o->keyword; ++o) {
     if (!o->val || std::string_view(o->keyword) != "port") continue;
-    const std::string_view port = o->val;
-    const bool digits = !port.empty() && std::all_of(port.begin(), port.end(), [](char c) {
-      return (c >= '0' && c <= '9') || c == ',';
-    });
-    if (!digits) {
-      const std::size_t colon = uri.find(':', at < settings ? at : from);
-      return fault(colon < settings ? colon + 1 : 0, "номер порта не число");
-    }
+    // Digits, or nothing (the default), for each host; anything else may be a password's tail.
+    const std::string port = o->val;
+    if (std::all_of(port.begin(), port.end(), [](char c) { return (c >= '0' && c <= '9') || c == ','; })) continue;
+    std::size_t where = uri.find(":" + port, at < settings ? at : from);
+    where = where != std::string::npos ? where + 1 : uri.find("port=", settings);
+    return where != std::string::npos ? fault(where, "номер порта не число")
+                                      : ServerUriFault{0, "номер порта не число"};
   }
   return std::nullopt;
 }

@@ -59,6 +59,9 @@ TEST(ServerAddress, AUriThatDoesNotParseIsToldByThePlaceOfItsFaultNeverByItsText
       // An unencoded "@" or "/" in the password: the rest would be taken for the server.
       {"postgresql://ivanov:p@ssZx9-SeCrEt-Pw@127.0.0.1:55434/kesta", "SeCrEt", 38},
       {"postgresql://ivanov:pa/SeCrEt@127.0.0.1:55434/kesta", "SeCrEt", 23},
+      // A port that is not a number, in the address or among the settings.
+      {"postgresql://ivanov@127.0.0.1:5S3cr/kesta", "5S3cr", 31},
+      {"postgresql://ivanov@127.0.0.1/kesta?port=5S3cr", "5S3cr", 37},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.uri);
