@@ -36,15 +36,22 @@ HistoryServerLink::HistoryServerLink(QStatusBar& statusBar, QMenu& configuration
   Reopen();
 }
 
-HistoryServerLink::~HistoryServerLink() = default;
+HistoryServerLink::~HistoryServerLink() { LetGo(); }
 
-void HistoryServerLink::Reopen() {
-  // A send or a reading under way goes on with the stores it holds; its answer is not heard.
+void HistoryServerLink::LetGo() {
+  // A server wait under way ends now; the call's thread lets the stores go once it has ended,
+  // and its answer is not heard.
+  for (const auto& store : {store_, senderStore_, readerStore_})
+    if (store) store->CancelServerCalls();
   sending_.reset();
   reading_ = {};
   store_.reset();
   senderStore_.reset();
   readerStore_.reset();
+}
+
+void HistoryServerLink::Reopen() {
+  LetGo();
   lastProblem_.clear();
   ProblemGone();
   timer_->stop();

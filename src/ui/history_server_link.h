@@ -62,6 +62,8 @@ class HistoryServerLink final : public QObject {
 
  private:
   void Configure();
+  // The stores of the setting that ends go, their server waits ended.
+  void LetGo();
   void Notice(const std::string& message);
   // The server answers again: its problem leaves the status bar.
   void ProblemGone();

@@ -383,14 +383,19 @@ TEST_F(WindowOnFrozenServer, ClosingTheHistoryAndTheMainWindowDuringAListingDoes
   form.close();
   EndRun();  // the window and everything it owns are gone: nothing waited for the server
   EXPECT_FALSE(frozen.RanOut()) << "closing waited for the frozen server";
-  EXPECT_FALSE(readingStore.expired()) << "the listing under way keeps the store it reads";
+  // The listing under way is ended and lets its store go, the server still frozen; its answer
+  // reaches nothing.
+  EXPECT_TRUE(QTest::qWaitFor([&] { return readingStore.expired(); }, 5'000));
+  EXPECT_FALSE(frozen.RanOut());
 
   frozen.Thaw();
-  // The listing ends on its own and lets its store go; its answer reaches nothing.
-  EXPECT_TRUE(QTest::qWaitFor([&] { return readingStore.expired(); }, 20'000));
+  // The read whose sending was ended still waits in this computer's file and goes at the next
+  // start (once, whether or not the server had taken it before the sending was ended).
+  TForm1& next = Form();
   EXPECT_TRUE(QTest::qWaitFor(
       [&] { return Server().Value(database, "SELECT count(*) FROM entries WHERE label = 'Мира 3'") == "1"; }, 20'000))
-      << "the send under way at the close ends on its own once the server answers";
+      << ServerProblem();
+  EXPECT_TRUE(QTest::qWaitFor([&] { return !next.HistoryServer().SendRunning(); }, 10'000));
 }
 
 TEST_F(WindowOnFrozenServer, AFileOpenedWhileTheServerIsFrozenShowsAtOnceAndItsObjectFollows) {
