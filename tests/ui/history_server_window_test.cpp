@@ -275,6 +275,13 @@ void TypeInto(QWidget* field, const QString& text) {
   }
 }
 
+// The longest turn is also kept in the test's report (--gtest_output=xml).
+void ExpectTheWindowTurned(TurnGauge& gauge) {
+  const std::chrono::milliseconds longest = gauge.Longest();
+  ::testing::Test::RecordProperty("longest_turn_ms", static_cast<int>(longest.count()));
+  EXPECT_LT(longest, kLongestTurn) << "the window waited for the frozen server";
+}
+
 QStringList Labels(HistoryWindow& window) {
   QStringList labels;
   for (int row = 0; row < window.RowCount(); ++row) labels << window.CellText(row, HistoryColumn::Label);
@@ -328,7 +335,7 @@ TEST_F(WindowOnFrozenServer, TheWindowKeepsTurningWhileItListsSearchesAndFindsAK
   QTest::qWait(1'500);  // the search box's pause has passed: its listing waits for the server too
   EXPECT_TRUE(window.Loading());
   EXPECT_TRUE(find->Searching());
-  EXPECT_LT(gauge.Longest(), kLongestTurn) << "the window waited for the frozen server";
+  ExpectTheWindowTurned(gauge);
 
   frozen.Thaw();
   EXPECT_TRUE(QTest::qWaitFor([&] { return !window.Loading() && !find->Searching(); }, 20'000));
@@ -424,7 +431,7 @@ TEST_F(WindowOnFrozenServer, AFileOpenedWhileTheServerIsFrozenShowsAtOnceAndItsO
   EXPECT_EQ(form.Core().CurrentFileName, file.string()) << "the file is shown at once";
   EXPECT_EQ(form.History().LabelField()->text(), QString()) << "its object is on its way";
   QTest::qWait(500);
-  EXPECT_LT(gauge.Longest(), kLongestTurn) << "the window waited for the frozen server";
+  ExpectTheWindowTurned(gauge);
 
   frozen.Thaw();
   EXPECT_TRUE(QTest::qWaitFor(
@@ -458,7 +465,7 @@ TEST_F(WindowOnFrozenServer, AChipReadWhileTheServerIsFrozenShowsAtOnceAndTheDou
   EXPECT_EQ(form.Core().doc.db.CodeTable[7], 0x2222) << "the read is shown at once";
   EXPECT_FALSE(object->property("doubtful").toBool()) << "the object's latest entry is still asked";
   QTest::qWait(500);
-  EXPECT_LT(gauge.Longest(), kLongestTurn) << "the window waited for the frozen server";
+  ExpectTheWindowTurned(gauge);
 
   frozen.Thaw();
   EXPECT_TRUE(QTest::qWaitFor([&] { return object->property("doubtful").toBool(); }, 20'000)) << ServerProblem();
