@@ -61,7 +61,7 @@ struct BigHistory {
   }
   bool keep = false;
   fs::path folder;
-  std::unique_ptr<history::HistoryStore> store;
+  std::shared_ptr<history::HistoryStore> store;
 };
 
 BigHistory& History() {
@@ -106,10 +106,13 @@ class QuietUi final : public WindowUi {
   void OpenTextViewer(const std::filesystem::path&) override {}
 };
 
-// The window listing everything again and drawing the first screenful.
+// The window listing everything again and drawing the first screenful (a history on this
+// computer is listed inline, as the window does).
 void BM_WindowReload(benchmark::State& state) {
   QuietUi ui;
-  ui::HistoryWindow window(nullptr, *History().store, ui, {});
+  const ui::HistoryReading reading{History().store,
+                                   std::make_shared<ui::BackgroundCalls>(ui::BackgroundCalls::Mode::Inline)};
+  ui::HistoryWindow window(nullptr, *History().store, reading, ui, {});
   window.show();
   for (auto _ : state) {
     window.Reload();
