@@ -16,6 +16,11 @@ namespace {
 
 }  // namespace
 
+std::unique_ptr<SyncedHistoryStore> OpenSyncedHistory(const std::filesystem::path&, const std::string&,
+                                                      SyncedHistoryStore::Notify, HistoryOpenOptions, Sending) {
+  Unavailable();
+}
+
 std::unique_ptr<HistoryStore> OpenSqliteHistory(const std::filesystem::path&, std::filesystem::path*) {
   Unavailable();
 }
