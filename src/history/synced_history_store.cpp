@@ -119,9 +119,12 @@ SyncedHistoryStore::SyncedHistoryStore(std::unique_ptr<LocalHistory> local, std:
 }
 
 LocalHistory& SyncedHistoryStore::LocalOrThrow() const {
-  if (!local_) throw HistoryError(Kind::Io, "история этого компьютера недоступна (" + localProblem_ + "), сервер истории " +
-                                                display_ + " не отвечает" + (problem_.empty() ? "" : ": " + problem_));
+  if (!local_) throw HistoryError(Kind::Io, "история этого компьютера недоступна (" + localProblem_ + "); " + ServerSilentText());
   return *local_;
+}
+
+std::string SyncedHistoryStore::ServerSilentText() const {
+  return "сервер истории " + display_ + " не отвечает" + (problem_.empty() ? "" : " (" + problem_ + ")");
 }
 
 SyncedHistoryStore::~SyncedHistoryStore() = default;
@@ -240,9 +243,8 @@ std::string SyncedHistoryStore::Add(Entry entry) {
 }
 
 HistoryError SyncedHistoryStore::LocalOrServerLost(const HistoryError& localError) const {
-  if (!local_) return HistoryError(Kind::Io, localError.what());  // says both already
-  return HistoryError(localError.kind(), std::string(localError.what()) + "; сервер истории " + display_ +
-                                             " не отвечает" + (problem_.empty() ? "" : ": " + problem_));
+  if (!local_) return HistoryError(Kind::Io, "история этого компьютера недоступна (" + localProblem_ + "); " + ServerSilentText());
+  return HistoryError(localError.kind(), std::string(localError.what()) + "; " + ServerSilentText());
 }
 
 std::vector<Entry> SyncedHistoryStore::List(const ListFilter& filter) const {

@@ -96,6 +96,7 @@ class SyncedHistoryStore final : public HistoryStore {
   LocalHistory& LocalOrThrow() const;
   // The failure of an entry that neither this computer's file nor the server took.
   HistoryError LocalOrServerLost(const HistoryError& localError) const;
+  std::string ServerSilentText() const;
   // Sends the waiting entries and label changes; a refused one is set aside.
   void SendWaiting(PgHistoryStore& server);
   void CountsToNotify();

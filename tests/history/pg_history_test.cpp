@@ -23,30 +23,11 @@ using ::testing::Not;
 
 constexpr std::uint32_t kKey = 0x0A0B0C;
 
-struct Notices {
-  std::vector<std::string> messages;
-  SyncedHistoryStore::Notify Collect() {
-    return [this](const std::string& m) { messages.push_back(m); };
-  }
-  std::string All() const {
-    std::string all;
-    for (const auto& m : messages) all += m + "\n";
-    return all;
-  }
-};
-
 std::unique_ptr<HistoryStore> OpenOn(const std::string& uri, const TempFolder& folder, Notices& notices) {
   return OpenHistory(folder.path / "history.sqlite", uri, notices.Collect());
 }
 
 std::size_t WaitingOf(HistoryStore& store) { return dynamic_cast<SyncedHistoryStore&>(store).Waiting(); }
-
-// Restarts the shared server however a test that stopped it ends.
-struct RestartAtEnd {
-  ~RestartAtEnd() {
-    if (!Server().Running()) Server().Start();
-  }
-};
 
 TEST(PgHistory, RecordsAndListsThroughTheServer) {
   KESTA_REQUIRE_SERVER();

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "history/history_store.h"
+#include "history/synced_history_store.h"
 #include "pg_test_server.h"
 
 namespace kesta::history::testing {
@@ -25,6 +26,26 @@ PgTestServer& Server();
     ASSERT_TRUE(::kesta::history::testing::Server().Running())                        \
         << ::kesta::history::testing::Server().Problem();                             \
   } while (false)
+
+// What a store told: the server's problems, the counts.
+struct Notices {
+  std::vector<std::string> messages;
+  SyncedHistoryStore::Notify Collect() {
+    return [this](const std::string& m) { messages.push_back(m); };
+  }
+  std::string All() const {
+    std::string all;
+    for (const auto& m : messages) all += m + "\n";
+    return all;
+  }
+};
+
+// Restarts the shared server however a test that stopped it ends.
+struct RestartAtEnd {
+  ~RestartAtEnd() {
+    if (!Server().Running()) Server().Start();
+  }
+};
 
 struct TempFolder {
   TempFolder();
