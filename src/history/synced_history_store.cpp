@@ -1,6 +1,7 @@
 #include "history/synced_history_store.h"
 
 #include <algorithm>
+#include <initializer_list>
 #include <map>
 #include <set>
 
@@ -37,41 +38,40 @@ bool RefusedByServer(const std::exception& error) {
   return code == "22" || code == "23" || code == "42";
 }
 
-// Why text that is not UTF-8 is never sent: the server would refuse it, and a guess at its
-// encoding could turn it into a wrong label.
-std::string NotUtf8Reason(std::string_view field) {
-  return "текст не в кодировке UTF-8 (" + std::string(field) +
-         "): запись не отправлена; исправьте метку (kesta-px-cli history label), и она будет отправлена";
+// A label that is not UTF-8 is never sent: the server would refuse it, and a guess at its
+// encoding could file the entry under a wrong object. The user puts it right with a new label.
+constexpr const char* kLabelNotUtf8 =
+    "текст не в кодировке UTF-8 (метка): не отправлен; исправьте метку (kesta-px-cli history label), "
+    "и запись будет отправлена";
+
+// Text that only describes an entry (its file, port, message, computer, user) is sent with its
+// stray bytes replaced by U+FFFD: no label change could put it right, and the entry here keeps
+// the bytes as they were.
+void RepairDescriptions(std::initializer_list<std::string*> texts) {
+  for (std::string* text : texts)
+    if (!IsUtf8(*text)) *text = RepairedUtf8(*text);
 }
 
-// The first text field of an entry that is not UTF-8, or none.
-std::optional<std::string_view> NotUtf8Field(const Entry& e) {
-  const std::pair<std::string_view, const std::string*> fields[] = {
-      {"метка", &e.label}, {"файл", &e.filePath}, {"порт", &e.port},
-      {"сообщение", &e.message}, {"компьютер", &e.computer}, {"пользователь", &e.user}};
-  for (const auto& [name, text] : fields)
-    if (!IsUtf8(*text)) return name;
-  return std::nullopt;
+Entry Sendable(Entry e) {
+  RepairDescriptions({&e.filePath, &e.port, &e.message, &e.computer, &e.user});
+  return e;
 }
 
-std::optional<std::string_view> NotUtf8Field(const LabelChange& c) {
-  const std::pair<std::string_view, const std::string*> fields[] = {
-      {"метка", &c.label}, {"компьютер", &c.computer}, {"пользователь", &c.user}};
-  for (const auto& [name, text] : fields)
-    if (!IsUtf8(*text)) return name;
-  return std::nullopt;
+LabelChange Sendable(LabelChange c) {
+  RepairDescriptions({&c.computer, &c.user});
+  return c;
 }
 
 // Sends one entry or label change: false when the server (or the check before it) refused it,
 // which `refuse` is told; a lost server throws.
 template <typename Item, typename Send, typename Refuse>
 bool Delivered(const Item& item, Send send, Refuse refuse) {
-  if (const auto field = NotUtf8Field(item)) {
-    refuse(NotUtf8Reason(*field));
+  if (!IsUtf8(item.label)) {
+    refuse(kLabelNotUtf8);
     return false;
   }
   try {
-    send();
+    send(Sendable(item));
     return true;
   } catch (const std::exception& error) {
     if (!RefusedByServer(error)) throw;
@@ -182,11 +182,12 @@ void SyncedHistoryStore::SendWaiting(PgHistoryStore& server) {
     }
     // Insert is false when it arrived before: sent once all the same.
     const auto refuse = [&](const std::string& reason) { local_->EntryRefused(w.id, reason); };
-    if (Delivered(entry, [&] { server.Insert(entry); }, refuse)) local_->EntrySent(w.id);
+    if (Delivered(entry, [&](const Entry& sendable) { server.Insert(sendable); }, refuse)) local_->EntrySent(w.id);
   }
   for (const LocalHistory::WaitingLabel& w : local_->WaitingLabels()) {
     const auto refuse = [&](const std::string& reason) { local_->LabelRefused(w.seq, reason); };
-    if (Delivered(w.change, [&] { server.InsertLabelChange(w.change); }, refuse)) local_->LabelSent(w.seq);
+    if (Delivered(w.change, [&](const LabelChange& sendable) { server.InsertLabelChange(sendable); }, refuse))
+      local_->LabelSent(w.seq);
   }
 }
 
@@ -230,14 +231,23 @@ std::string SyncedHistoryStore::Add(Entry entry) {
     PgHistoryStore* server = Server(std::chrono::seconds(0));
     if (!server) throw LocalOrServerLost(localError);
     try {
-      server->Insert(entry);
+      // Nowhere here to put its label right later: the label's stray bytes are replaced too.
+      Entry sendable = Sendable(entry);
+      RepairDescriptions({&sendable.label});
+      server->Insert(sendable);
     } catch (const std::exception& error) {
+      if (RefusedByServer(error))
+        throw HistoryError(localError.kind(), std::string(localError.what()) + "; сервер истории не принял запись: " + error.what());
       Lost(error);
       throw LocalOrServerLost(localError);
     }
-    if (local_ && notify_) notify_(LocalUnavailableText(localError.what()));
+    if (local_) {
+      localProblem_ = localError.what();  // until the file takes an entry again
+      if (notify_) notify_(LocalUnavailableText(localProblem_));
+    }
     return entry.id;
   }
+  localProblem_.clear();
   SentOrCounted();
   return entry.id;
 }

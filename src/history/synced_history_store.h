@@ -67,7 +67,8 @@ class SyncedHistoryStore final : public HistoryStore {
   std::size_t Waiting() const;
   // Entries and label changes the server would not take (or that were not UTF-8): kept here.
   std::size_t Refused() const;
-  // Why this computer's history cannot be used ("" while it can).
+  // Why this computer's history cannot be used: it did not open, or the last entry did not go in
+  // ("" while it can).
   std::string LocalProblem() const { return localProblem_; }
   // Entries recorded in this file before it first had a server: they were never queued.
   std::size_t EarlierEntries() const;

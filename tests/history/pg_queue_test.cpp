@@ -90,6 +90,20 @@ TEST(PgQueue, ARefusedEntryIsSetAsideWithItsReasonAndTheThreeAfterItArrive) {
   }
 }
 
+TEST(PgQueue, AFileNameNotInUtf8ArrivesWithItsStrayBytesReplacedAndStaysAsItWasHere) {
+  KESTA_REQUIRE_SERVER();
+  const std::string db = Server().CreateDatabase("repaired_path");
+  TempFolder laptop;
+  auto store = OpenSyncedHistory(laptop.path / "history.sqlite", Server().Uri(db), nullptr);
+  Entry entry = ReadEntry("Ленина 5", {});
+  entry.filePath = "/data/\xE4\xEE\xEC.kst";  // "дом.kst" named in CP1251
+  const std::string id = store->Add(entry);
+  EXPECT_EQ(store->Refused(), 0u);
+  EXPECT_EQ(Server().Value(db, "SELECT file_path FROM entries WHERE id = " + Quoted(id)),
+            "/data/\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD.kst");
+  EXPECT_EQ(store->Local()->Get(id).filePath, entry.filePath);
+}
+
 TEST(PgQueue, TheServerNamesTheStateOfWhatItRefuses) {
   KESTA_REQUIRE_SERVER();
   const auto server = PgHistoryStore::Open(Server().Uri(Server().CreateDatabase("sqlstate")));
