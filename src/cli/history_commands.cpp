@@ -117,16 +117,10 @@ void PrintJson(const std::vector<Entry>& entries, std::ostream& out, const Unsen
   out << (entries.empty() ? "]\n" : "\n]\n");
 }
 
-// This computer's file behind the store (none for a server alone).
-const LocalHistory* LocalOf(const HistoryStore& store) {
-  if (const auto* synced = dynamic_cast<const SyncedHistoryStore*>(&store)) return synced->Local();
-  return dynamic_cast<const LocalHistory*>(&store);
-}
-
 // The entries of this computer's file not on the server yet, waiting or refused, and the label
 // changes refused (a waiting one goes with the next sending, and shows in the entry's label).
 int HistoryListUnsent(const HistoryStore& store, const ListFilter& filter, bool json, std::ostream& out) {
-  const LocalHistory* local = LocalOf(store);
+  const LocalHistory* local = LocalHistoryOf(store);
   if (!local) Fail(kFileProblem, "история этого компьютера недоступна: неотправленных записей в ней не узнать");
   Unsent unsent;
   std::vector<LocalHistory::WaitingLabel> refusedLabels;
@@ -311,18 +305,13 @@ int HistoryLabel(const Arguments& args, std::ostream& err) {
 // whose label changes would otherwise reach the server without them.
 int HistorySend(const Arguments& args, std::ostream& out, std::ostream& err) {
   const auto store = OpenStore(args, err, Access::Write);
-  auto* synced = dynamic_cast<SyncedHistoryStore*>(store.get());
-  if (!synced) Fail(kUsage, "history send: сервер истории не задан (KESTA_PX_HISTORY=postgresql://...)");
-  if (args.Has("--all")) {
-    const std::size_t queued = Guarded([&] { return synced->SendEarlierEntries(); });
-    out << "Записей, сделанных до подключения сервера: " << queued << "\n";
-  } else {
-    synced->Sync(std::chrono::seconds(0));
-  }
-  const std::size_t waiting = synced->Waiting();
-  if (waiting != 0) Fail(kFileProblem, WaitingText(waiting) + ": сервер истории не отвечает, они будут отправлены позже");
-  out << "Все записи на сервере" << (synced->Refused() ? "; " + RefusedText(synced->Refused()) + " (history list --unsent)" : "")
-      << "\n";
+  const std::optional<SendResult> sent = Guarded([&] { return SendNow(*store, args.Has("--all")); });
+  if (!sent) Fail(kUsage, "history send: сервер истории не задан (KESTA_PX_HISTORY=postgresql://...)");
+  if (args.Has("--all")) out << "Записей, сделанных до подключения сервера: " << sent->earlier << "\n";
+  if (sent->waiting != 0)
+    Fail(kFileProblem, WaitingText(sent->waiting) + ": сервер истории не отвечает, они будут отправлены позже");
+  out << "Все записи на сервере"
+      << (sent->refused ? "; " + RefusedText(sent->refused) + " (history list --unsent)" : std::string()) << "\n";
   return kDone;
 }
 

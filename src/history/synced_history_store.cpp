@@ -85,18 +85,6 @@ std::string OfferNote(const std::string& server) { return "offered_earlier_entri
 
 }  // namespace
 
-std::string WaitingText(std::size_t waiting) {
-  constexpr PluralForms kNotSent{"не отправлена", "не отправлены", "не отправлено"};
-  const auto count = static_cast<std::int64_t>(waiting);
-  return "История: " + CountText(count, kRecordsWord) + " " + std::string(PluralWord(count, kNotSent));
-}
-
-std::string RefusedText(std::size_t refused) {
-  constexpr PluralForms kNotTaken{"не принята", "не приняты", "не принято"};
-  const auto count = static_cast<std::int64_t>(refused);
-  return "История: " + CountText(count, kRecordsWord) + " " + std::string(PluralWord(count, kNotTaken)) + " сервером";
-}
-
 std::string LocalUnavailableText(const std::string& reason) {
   return "История этого компьютера недоступна: " + reason + "; записи идут прямо на сервер";
 }
@@ -402,6 +390,24 @@ std::string SyncedHistoryStore::LabelOfFile(const std::string& filePath) const {
 }
 
 std::string SyncedHistoryStore::Location() const { return display_; }
+
+std::optional<SendResult> SendNow(HistoryStore& store, bool earlier) {
+  auto* synced = dynamic_cast<SyncedHistoryStore*>(&store);
+  if (!synced) return std::nullopt;
+  SendResult result;
+  if (earlier)
+    result.earlier = synced->SendEarlierEntries();
+  else
+    synced->Sync(std::chrono::seconds(0));
+  result.waiting = synced->Waiting();
+  result.refused = synced->Refused();
+  return result;
+}
+
+const LocalHistory* LocalHistoryOf(const HistoryStore& store) {
+  if (const auto* synced = dynamic_cast<const SyncedHistoryStore*>(&store)) return synced->Local();
+  return dynamic_cast<const LocalHistory*>(&store);
+}
 
 std::unique_ptr<SyncedHistoryStore> OpenSyncedHistory(const std::filesystem::path& localPath, const std::string& serverUri,
                                                       SyncedHistoryStore::Notify notify, HistoryOpenOptions options,

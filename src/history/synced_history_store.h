@@ -115,6 +115,20 @@ class SyncedHistoryStore final : public HistoryStore {
   std::string knownDown_;  // from ServerState()
 };
 
+// What a sending asked for by the user did: the entries recorded before the server was set that
+// were queued, and what still waits or was refused.
+struct SendResult {
+  std::size_t earlier = 0;
+  std::size_t waiting = 0;
+  std::size_t refused = 0;
+};
+// Sends what waits in `store` at once (with `earlier`, first queues the entries recorded before
+// its server was set). None when `store` has no server.
+std::optional<SendResult> SendNow(HistoryStore& store, bool earlier);
+// This computer's file of `store`: the store itself, or the file in front of its server; null
+// when there is none.
+const LocalHistory* LocalHistoryOf(const HistoryStore& store);
+
 // This computer's file at `localPath` with the server at `serverUri` in front of it. A file that
 // cannot be opened (see OpenLocalHistory) is told to `notify`, and the server alone then keeps
 // what is recorded; never throws for the file.
