@@ -267,6 +267,27 @@ TEST(PgHistoryTool, AnEntryTheServerCannotTakeIsListedWithItsReasonAndTheNextRea
   EXPECT_EQ(RunCli(laptop, uri, {"history", "list", "--unsent"}).out, "");
 }
 
+TEST(PgHistoryTool, AHistoryFileThatIsAFolderLeavesTheReadToTheServerAndSaysSo) {
+  KESTA_REQUIRE_SERVER();
+  const std::string db = Server().CreateDatabase("tool_no_file");
+  const std::string uri = Server().Uri(db);
+  TempFolder laptop;
+  const fs::path folder = laptop.path / "history.sqlite";
+  fs::create_directory(folder);
+  SimProcess sim({"--chip", "24c16", "--image", ChipWithKeyIn57(laptop).string(), "--fast"});
+  ASSERT_TRUE(sim.Started());
+  auto read = ReadArguments(sim, laptop, "a.kst");
+  read.insert(read.end(), {"--label", "Ленина 5/2", "--history", folder.string()});
+  const Outcome done = RunCli(laptop, uri, read);
+  EXPECT_EQ(done.exit, 0) << done.err;
+  EXPECT_THAT(done.err, HasSubstr("История этого компьютера недоступна"));
+  EXPECT_THAT(done.err, Not(HasSubstr("История не записана")));
+  EXPECT_EQ(Server().Value(db, "SELECT count(*) FROM entries WHERE label = 'Ленина 5/2'"), "1");
+  const Outcome listed = RunCli(laptop, uri, {"history", "list", "--history", folder.string()});
+  EXPECT_EQ(listed.exit, 0) << listed.err;
+  EXPECT_THAT(listed.out, HasSubstr("Ленина 5/2"));
+}
+
 TEST(PgHistoryTool, AWriteWithoutALabelTakesThisComputersLabelOfTheFileNeverAColleagues) {
   KESTA_REQUIRE_SERVER();
   const std::string db = Server().CreateDatabase("tool_own_label");
