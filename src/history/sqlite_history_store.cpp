@@ -335,6 +335,7 @@ class SqliteHistoryStore final : public LocalHistory {
     queueing_ = on;
     if (!on || !db_.Current() || options_.readOnly || rescued_) return;
     try {
+      if (Noted(kQueuedFromSeq)) return;  // no write, and no wait for another program's, at each start
       Guarded([&] {
         SqliteStatement(Writable(), "INSERT OR IGNORE INTO meta (name, value) "
                                     "SELECT $1, CAST(coalesce(max(seq), 0) AS TEXT) FROM entries")
