@@ -36,7 +36,11 @@ SyncedHistoryStore::Notify ServerNotice(std::ostream& err) {
   return [&err, last = std::string()](const std::string& message) mutable {
     if (message == last) return;
     last = message;
-    err << "kesta-px-cli: " << message << "\n";
+    // Every line the tool's: a server's own text under its message too.
+    for (std::size_t start = 0, end = 0; start <= message.size(); start = end + 1) {
+      end = std::min(message.find('\n', start), message.size());
+      err << "kesta-px-cli: " << (start ? "  " : "") << std::string_view(message).substr(start, end - start) << "\n";
+    }
   };
 }
 

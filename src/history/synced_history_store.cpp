@@ -117,13 +117,22 @@ std::string SyncedHistoryStore::ServerSilentText() const {
 
 SyncedHistoryStore::~SyncedHistoryStore() = default;
 
+SyncedHistoryStore::CallScope::CallScope(const SyncedHistoryStore& store) : store_(store) {
+  if (store_.callDepth_++ == 0) store_.serverCancel_.Reset();
+}
+
+SyncedHistoryStore::CallScope::~CallScope() { --store_.callDepth_; }
+
 PgHistoryStore* SyncedHistoryStore::Server(std::chrono::seconds retryAfter) const {
   if (server_ && server_->Connected()) return server_.get();
   server_.reset();
   if (!knownDown_.empty()) return nullptr;
   if (everFailed_ && std::chrono::steady_clock::now() - failedAt_ < retryAfter) return nullptr;
   try {
-    server_ = PgHistoryStore::Open(serverUri_);
+    ServerCallHooks hooks;
+    hooks.cancel = &serverCancel_;
+    hooks.notice = notify_;
+    server_ = PgHistoryStore::Open(serverUri_, std::move(hooks));
     problem_.clear();
     return server_.get();
   } catch (const std::exception& error) {
@@ -142,6 +151,7 @@ void SyncedHistoryStore::Lost(const std::exception& error) const {
 }
 
 std::size_t SyncedHistoryStore::Sync(std::chrono::seconds retryAfter) {
+  const CallScope call(*this);
   // Without this computer's file nothing waits here: each entry went straight to the server.
   if (!local_) return 0;
   // Nothing to send: no reason to try a server that did not answer, unless this store sends
@@ -210,6 +220,7 @@ void SyncedHistoryStore::ServerState(const std::string& problem) {
 }
 
 std::string SyncedHistoryStore::Add(Entry entry) {
+  const CallScope call(*this);
   FillIdentity(entry);
   try {
     // The entry and its place in the queue are one transaction.
@@ -246,6 +257,7 @@ HistoryError SyncedHistoryStore::LocalOrServerLost(const HistoryError& localErro
 }
 
 std::vector<Entry> SyncedHistoryStore::List(const ListFilter& filter) const {
+  const CallScope call(*this);
   PgHistoryStore* server = Server(std::chrono::seconds(15));
   if (!server) return LocalOrThrow().List(filter);
   std::vector<Entry> entries;
@@ -278,6 +290,7 @@ std::vector<Entry> SyncedHistoryStore::List(const ListFilter& filter) const {
 }
 
 Entry SyncedHistoryStore::Get(std::string_view idOrPrefix) const {
+  const CallScope call(*this);
   if (PgHistoryStore* server = Server(std::chrono::seconds(15))) {
     try {
       return server->Get(idOrPrefix);
@@ -290,6 +303,7 @@ Entry SyncedHistoryStore::Get(std::string_view idOrPrefix) const {
 }
 
 void SyncedHistoryStore::SetLabel(std::string_view idOrPrefix, const std::string& label) {
+  const CallScope call(*this);
   const Entry entry = Get(idOrPrefix);
   if (!local_) {
     // Without this computer's file the change goes straight to the server.
@@ -320,6 +334,7 @@ void SyncedHistoryStore::SentOrCounted() {
 }
 
 std::vector<KeyPlace> SyncedHistoryStore::FindKey(std::uint32_t keyCode) const {
+  const CallScope call(*this);
   PgHistoryStore* server = Server(std::chrono::seconds(15));
   if (!server) return LocalOrThrow().FindKey(keyCode);
   std::vector<KeyPlace> places;
@@ -379,6 +394,7 @@ std::vector<KeyPlace> SyncedHistoryStore::FindKey(std::uint32_t keyCode) const {
 }
 
 std::string SyncedHistoryStore::LabelOfFile(const std::string& filePath) const {
+  const CallScope call(*this);
   if (PgHistoryStore* server = Server(std::chrono::seconds(15))) {
     try {
       if (std::string label = server->LabelOfFile(filePath); !label.empty()) return label;

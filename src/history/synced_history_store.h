@@ -18,6 +18,7 @@
 
 #include "history/history_store.h"
 #include "history/sqlite_history_store.h"
+#include "link/cancel_token.h"
 
 namespace kesta::history {
 
@@ -88,7 +89,24 @@ class SyncedHistoryStore final : public HistoryStore {
   // waiting for a connection that will fail; "" lets reading ask the server again.
   void ServerState(const std::string& problem);
 
+  // From any thread: a wait for the server under way in this store ends at once as a failed
+  // call (the server counts as silent; what was being sent still waits here). A call begun
+  // afterwards may try the server again.
+  void CancelServerCalls() noexcept { serverCancel_.Cancel(); }
+
  private:
+  // Marks the outermost call of the store: a cancel from before it is not this call's.
+  class CallScope {
+   public:
+    explicit CallScope(const SyncedHistoryStore& store);
+    ~CallScope();
+    CallScope(const CallScope&) = delete;
+    CallScope& operator=(const CallScope&) = delete;
+
+   private:
+    const SyncedHistoryStore& store_;
+  };
+
   PgHistoryStore* Server(std::chrono::seconds retryAfter) const;
   void Lost(const std::exception& error) const;
   // After an entry or label went in: sends it (Sending::Now) or tells how many wait.
@@ -108,6 +126,8 @@ class SyncedHistoryStore final : public HistoryStore {
   std::string display_;
   Notify notify_;
   Sending sending_;
+  mutable CancelToken serverCancel_;  // before server_: its connection watches it to the end
+  mutable int callDepth_ = 0;
   mutable std::unique_ptr<PgHistoryStore> server_;
   mutable std::string problem_;
   mutable std::chrono::steady_clock::time_point failedAt_{};

@@ -7,15 +7,20 @@
 #include <spawn.h>
 #include <sys/wait.h>
 
+#include <chrono>
+#include <csignal>
+
 #include <fstream>
 #include <sstream>
 
 #include "document/document.h"
 #include "history/chip_entries.h"
+#include "history/server_address.h"
 #include "history/synced_history_store.h"
 #include "keydb/encodings.h"
 #include "pg_support.h"
 #include "sim/sim_process.h"
+#include "tcp_relay.h"
 
 extern char** environ;
 
@@ -40,10 +45,16 @@ std::string Slurp(const fs::path& path) {
   return text.str();
 }
 
-// kesta-px-cli with `historyUri` in KESTA_PX_HISTORY and its data folder in `folder`; `locale`:
-// the terminal's settings (LC_ALL=..., LOCPATH=...) in place of the test's.
-Outcome RunCli(const TempFolder& folder, const std::string& historyUri, std::vector<std::string> arguments,
-               const std::vector<std::string>& locale = {}) {
+// kesta-px-cli under way, its output going to files of `folder`.
+struct RunningCli {
+  pid_t pid = -1;
+  fs::path out, err;
+};
+
+// Starts kesta-px-cli with `historyUri` in KESTA_PX_HISTORY and its data folder in `folder`;
+// `locale`: the terminal's settings (LC_ALL=..., LOCPATH=...) in place of the test's.
+RunningCli StartCli(const TempFolder& folder, const std::string& historyUri, std::vector<std::string> arguments,
+                    const std::vector<std::string>& locale = {}) {
   std::vector<std::string> environment;
   for (char** e = environ; *e; ++e) {
     const std::string_view v = *e;
@@ -60,23 +71,33 @@ Outcome RunCli(const TempFolder& folder, const std::string& historyUri, std::vec
   argv.push_back(nullptr);
   for (auto& e : environment) envp.push_back(e.data());
   envp.push_back(nullptr);
-  const fs::path out = folder.path / "out.txt", err = folder.path / "err.txt";
+  RunningCli running{-1, folder.path / "out.txt", folder.path / "err.txt"};
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-  posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, running.out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, running.err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
   posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-  pid_t pid = -1;
+  if (posix_spawn(&running.pid, argv[0], &actions, nullptr, argv.data(), envp.data()) != 0) running.pid = -1;
+  posix_spawn_file_actions_destroy(&actions);
+  return running;
+}
+
+// Waits for it to end.
+Outcome Finish(const RunningCli& running) {
   Outcome result;
-  if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data()) == 0) {
+  if (running.pid > 0) {
     int status = 0;
-    waitpid(pid, &status, 0);
+    waitpid(running.pid, &status, 0);
     result.exit = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   }
-  posix_spawn_file_actions_destroy(&actions);
-  result.out = Slurp(out);
-  result.err = Slurp(err);
+  result.out = Slurp(running.out);
+  result.err = Slurp(running.err);
   return result;
+}
+
+Outcome RunCli(const TempFolder& folder, const std::string& historyUri, std::vector<std::string> arguments,
+               const std::vector<std::string>& locale = {}) {
+  return Finish(StartCli(folder, historyUri, std::move(arguments), locale));
 }
 
 constexpr std::uint32_t kKey = 0x0A0B0C;
@@ -177,6 +198,141 @@ TEST(PgHistoryTool, AWrongPasswordOrAnUnreachableServerNeverFailsTheRead) {
     const Outcome listed = RunCli(laptop, "", {"history", "list", "--json"});
     EXPECT_THAT(listed.out, HasSubstr("\"label\": \"Ленина 5/2\""));
   }
+}
+
+using Clock = std::chrono::steady_clock;
+
+double SecondsSince(Clock::time_point start) { return std::chrono::duration<double>(Clock::now() - start).count(); }
+
+std::vector<std::string> ReadArguments(const SimProcess& sim, const TempFolder& laptop) {
+  return {"read", "--port", sim.Device(), "--chip", "24c16", "--type", "0", (laptop.path / "read.kst").string(),
+          "--label", "Ленина 5/2"};
+}
+
+TEST(PgHistoryTool, OnAPathThatDiesAReadAndTheListingEndWithinTheirDeadlines) {
+  KESTA_REQUIRE_SERVER();
+  const std::string db = Server().CreateDatabase("tool_silent_path");
+  kesta::testing::TcpRelay relay(Server().SocketPath());
+  ASSERT_TRUE(relay.Listening());
+  const std::string uri = Server().TcpUri("127.0.0.1:" + std::to_string(relay.Port()), db);
+  const std::string shown = "postgresql://kesta_admin@127.0.0.1:" + std::to_string(relay.Port()) + "/" + db;
+  TempFolder laptop;
+  SimProcess sim({"--chip", "24c16", "--image", ChipWithKeyIn57(laptop).string(), "--fast"});
+  ASSERT_TRUE(sim.Started());
+
+  // The path dies while the chip is read: the entry's sending is what never returns.
+  relay.FreezeWhenSent("INSERT INTO entries");
+  const RunningCli running = StartCli(laptop, uri, ReadArguments(sim, laptop));
+  ASSERT_TRUE(relay.WaitFrozen(60));
+  const Clock::time_point frozen = Clock::now();
+  const Outcome read = Finish(running);
+  EXPECT_LT(SecondsSince(frozen), 15.0);
+  EXPECT_EQ(read.exit, 0) << read.err;
+  EXPECT_TRUE(fs::exists(laptop.path / "read.kst"));
+  EXPECT_THAT(read.err, HasSubstr("сервер истории " + shown + ": нет ответа за 10 с"));
+  EXPECT_THAT(read.err, HasSubstr("История: 1 запись не отправлена"));
+
+  struct Listing {
+    const char* when;
+    std::string freezeOn;  // empty: frozen before it connects
+  };
+  for (const Listing& listing : {Listing{"at the listing's statement", "FROM entries"}, Listing{"from the start", ""}}) {
+    SCOPED_TRACE(listing.when);
+    relay.Resume();
+    if (listing.freezeOn.empty())
+      relay.Freeze();
+    else
+      relay.FreezeWhenSent(listing.freezeOn);
+    const Clock::time_point start = Clock::now();
+    const Outcome listed = RunCli(laptop, uri, {"history", "list"});
+    EXPECT_LT(SecondsSince(start), 15.0);
+    EXPECT_EQ(listed.exit, 0) << listed.err;
+    EXPECT_THAT(listed.out, HasSubstr("Ленина 5/2"));  // this computer's own
+    EXPECT_THAT(listed.err, HasSubstr(shown));
+    EXPECT_THAT(listed.err, Not(HasSubstr(PgTestServer::kPassword)));
+  }
+  // The first listing's start sent the waiting entry before the path died again.
+  EXPECT_EQ(Server().Value(db, "SELECT count(*) FROM entries WHERE label = 'Ленина 5/2'"), "1");
+}
+
+TEST(PgHistoryTool, CtrlCOrSigtermWhileTheServerIsAwaitedAfterATransferEndsTheToolWithTheReadsResult) {
+  KESTA_REQUIRE_SERVER();
+  const std::string db = Server().CreateDatabase("tool_interrupted");
+  for (const int signal : {SIGINT, SIGTERM}) {
+    SCOPED_TRACE(signal);
+    kesta::testing::TcpRelay relay(Server().SocketPath());
+    const std::string uri = Server().TcpUri("127.0.0.1:" + std::to_string(relay.Port()), db);
+    TempFolder laptop;
+    SimProcess sim({"--chip", "24c16", "--image", ChipWithKeyIn57(laptop).string(), "--fast"});
+    ASSERT_TRUE(sim.Started());
+    relay.FreezeWhenSent("INSERT INTO entries");
+    const RunningCli running = StartCli(laptop, uri, ReadArguments(sim, laptop));
+    ASSERT_TRUE(relay.WaitFrozen(60));
+    const Clock::time_point interrupted = Clock::now();
+    ASSERT_EQ(kill(running.pid, signal), 0);
+    const Outcome read = Finish(running);
+    EXPECT_LT(SecondsSince(interrupted), 5.0);  // cut, well before the statement's 10 s
+    EXPECT_EQ(read.exit, 0) << read.err;        // the read's result stands
+    EXPECT_TRUE(fs::exists(laptop.path / "read.kst"));
+    EXPECT_THAT(read.err, HasSubstr("ожидание прервано"));
+    EXPECT_THAT(read.err, HasSubstr("История: 1 запись не отправлена"));
+    // It waited here, and goes with the next command that reaches the server.
+    const Outcome next = RunCli(laptop, Server().Uri(db), {"history", "list"});
+    EXPECT_EQ(next.exit, 0) << next.err;
+  }
+  EXPECT_EQ(Server().Value(db, "SELECT count(*) FROM entries WHERE label = 'Ленина 5/2'"), "2");
+}
+
+TEST(PgHistoryTool, APasswordInAServerAddressThatDoesNotParseIsShownNowhere) {
+  KESTA_REQUIRE_SERVER();
+  struct Case {
+    std::string uri;
+    std::string secret;
+  };
+  const std::vector<Case> cases = {
+      {"postgresql://ivanov:50%off@127.0.0.1:55434/kesta", "50%off"},
+      {"postgresql://ivanov:Zz%00-SeCrEt@127.0.0.1:55434/kesta", "SeCrEt"},
+      {"postgresql://ivanov:p@ssZx9-SeCrEt-Pw@127.0.0.1:55434/kesta", "SeCrEt"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.uri);
+    TempFolder laptop;
+    SimProcess sim({"--chip", "24c16", "--image", ChipWithKeyIn57(laptop).string(), "--fast"});
+    ASSERT_TRUE(sim.Started());
+    const Outcome read = RunCli(laptop, c.uri, ReadArguments(sim, laptop));
+    EXPECT_EQ(read.exit, 0) << read.err;
+    EXPECT_THAT(read.err, HasSubstr("адрес сервера истории задан неверно"));
+    const Outcome listed = RunCli(laptop, c.uri, {"history", "list", "--json"});
+    EXPECT_THAT(listed.out, HasSubstr("Ленина 5/2"));
+    for (const Outcome& o : {read, listed}) {
+      EXPECT_THAT(o.out + o.err, Not(HasSubstr(c.secret)));
+      EXPECT_THAT(o.err, Not(HasSubstr("invalid")));  // libpq's own words about the URI
+    }
+    // Nor in what this computer keeps (the entries' messages among it).
+    for (const auto& file : fs::recursive_directory_iterator(laptop.path / "data"))
+      if (file.is_regular_file()) EXPECT_THAT(Slurp(file.path()), Not(HasSubstr(c.secret))) << file.path();
+  }
+}
+
+TEST(PgHistoryTool, TheServersWarningsArePrintedAsTheToolsOwnMessages) {
+  KESTA_REQUIRE_SERVER();
+  const std::string db = Server().CreateDatabase("tool_warned");
+  const std::string uri = Server().Uri(db);
+  TempFolder laptop;
+  SimProcess sim({"--chip", "24c16", "--image", ChipWithKeyIn57(laptop).string(), "--fast"});
+  ASSERT_TRUE(sim.Started());
+  ASSERT_EQ(RunCli(laptop, uri, ReadArguments(sim, laptop)).exit, 0);
+  ASSERT_EQ(Server().Exec(db, "CREATE FUNCTION warn() RETURNS trigger LANGUAGE plpgsql AS $$ BEGIN "
+                              "RAISE WARNING 'label changes are audited'; RETURN NULL; END $$; "
+                              "CREATE TRIGGER warn AFTER INSERT ON label_changes FOR EACH ROW EXECUTE FUNCTION warn()"),
+            "");
+  const std::string id = Server().Value(db, "SELECT id FROM entries");
+  const Outcome labelled = RunCli(laptop, uri, {"history", "label", id.substr(0, 12), "Мира 3"});
+  EXPECT_EQ(labelled.exit, 0) << labelled.err;
+  EXPECT_THAT(labelled.err, HasSubstr("kesta-px-cli: сервер истории " + ServerDisplayName(uri) +
+                                      ": предупреждение сервера\nkesta-px-cli:   WARNING: label changes are audited\n"));
+  std::istringstream lines(labelled.err);
+  for (std::string line; std::getline(lines, line);) EXPECT_TRUE(line.starts_with("kesta-px-cli: ")) << line;
 }
 
 // "Ул. Ленина 5" as a CP1251 terminal types it.

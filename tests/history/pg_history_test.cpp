@@ -90,7 +90,8 @@ TEST(ServerAddress, MessagesNameTheServerWithoutItsPassword) {
       {"postgresql://ivanov:Секрет@db.example.org:6432/kesta?sslmode=require", "postgresql://ivanov@db.example.org:6432/kesta"},
       {"postgres://ivanov:%D0%A1@db.example.org/kesta", "postgresql://ivanov@db.example.org/kesta"},
       {"postgresql://ivanov:pw@/kesta?host=/run/postgresql&port=5433", "postgresql://ivanov@/kesta?host=/run/postgresql&port=5433"},
-      {"postgresql://ivanov@[::1]:5432/kesta", "postgresql://ivanov@::1:5432/kesta"},
+      {"postgresql://ivanov@[::1]:55434/kesta", "postgresql://ivanov@[::1]:55434/kesta"},
+      {"postgresql://ivanov@[fe80::1],db.example.org:6432/kesta", "postgresql://ivanov@[fe80::1],db.example.org:6432/kesta"},
   };
   for (const auto& [uri, shown] : cases) {
     EXPECT_TRUE(IsServerUri(uri));

@@ -6,14 +6,27 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "history/history_store.h"
-#include "history/synced_history_store.h"
 #include "pg_test_server.h"
 
 namespace kesta::history::testing {
+
+// What a store told, in order.
+struct Notices {
+  std::vector<std::string> messages;
+  std::function<void(const std::string&)> Collect() {
+    return [this](const std::string& m) { messages.push_back(m); };
+  }
+  std::string All() const {
+    std::string all;
+    for (const auto& m : messages) all += m + "\n";
+    return all;
+  }
+};
 
 // Started on first use, stopped when the test program ends.
 PgTestServer& Server();
@@ -26,19 +39,6 @@ PgTestServer& Server();
     ASSERT_TRUE(::kesta::history::testing::Server().Running())                        \
         << ::kesta::history::testing::Server().Problem();                             \
   } while (false)
-
-// What a store told: the server's problems, the counts.
-struct Notices {
-  std::vector<std::string> messages;
-  SyncedHistoryStore::Notify Collect() {
-    return [this](const std::string& m) { messages.push_back(m); };
-  }
-  std::string All() const {
-    std::string all;
-    for (const auto& m : messages) all += m + "\n";
-    return all;
-  }
-};
 
 // Restarts the shared server however a test that stopped it ends.
 struct RestartAtEnd {
