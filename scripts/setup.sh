@@ -13,6 +13,8 @@ packages=(
   # The team's history server: libpq for the program, and the server the tests start themselves
   # (openssl makes the certificates of its TLS test).
   libpq-dev postgresql openssl
+  # The terminal-encoding tests make a CP1251 locale with localedef from its sources.
+  locales
   # The window keeps the server password in the desktop's secret store.
   qtkeychain-qt6-dev
   # The placing sounds: Qt Multimedia, and GStreamer's elements and audio outputs that its

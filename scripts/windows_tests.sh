@@ -39,6 +39,7 @@ trap '"$wineserver" -k 2>/dev/null || true; rm -rf "$WINEPREFIX"' EXIT
 echo "=== mingw tests under Wine"
 ctest --preset mingw -j "$jobs"
 bash tests/windows/tool_under_wine.sh build/mingw/bin build/test/bin
+bash tests/windows/console_close_under_wine.sh build/mingw/bin build/test/bin
 
 # The Windows installer (CPack's NSIS) of what the MinGW build installs, tried in the same prefix.
 if command -v makensis >/dev/null && command -v cmark >/dev/null; then

@@ -326,7 +326,7 @@ class PgStore final : public PgHistoryStore {
   }
 
   std::string LabelOfFile(const std::string& filePath) const override {
-    const Result r = Run(sql::kLabelOfFile, Parameters().Text(filePath));
+    const Result r = Run(sql::kLabelOfFile, Parameters().Text(filePath).Text(ComputerName()));
     return PQntuples(r.get()) ? Row(r.get(), 0).Text(0) : std::string();
   }
 
@@ -367,7 +367,8 @@ class PgStore final : public PgHistoryStore {
     const std::string_view code = state ? state : "";
     // 42501: insufficient privilege; 25006: read-only transaction.
     const Kind kind = (code == "42501" || code == "25006") ? Kind::ReadOnly : Kind::Io;
-    throw HistoryError(kind, "сервер истории " + display_ + ": " + (reason.empty() ? std::string("связь потеряна") : reason));
+    throw HistoryError(kind, "сервер истории " + display_ + ": " + (reason.empty() ? std::string("связь потеряна") : reason),
+                       std::string(code));
   }
 
   // Runs statements without parameters (schema steps, transactions).

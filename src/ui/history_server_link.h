@@ -56,6 +56,9 @@ class HistoryServerLink final : public QObject {
   // Shows "История: 2 записи не отправлены" while entries wait, nothing otherwise.
   void ShowWaiting();
   QAction* MenuItem() const { return item_; }
+  // The status bar's offer to send the entries recorded before the server was set: shown once
+  // the server answers, until answered, once per history file and server.
+  QLabel* EarlierEntriesOffer() const { return offer_; }
 
   // Told when the setting changed and `Store()` is another one.
   std::function<void()> onReopened;
@@ -72,12 +75,15 @@ class HistoryServerLink final : public QObject {
     std::string problem;  // why the server could not be used ("" while it answers)
   };
   void Sent(const SendResult& result);
+  void OfferEarlierEntries();
+  void EarlierEntriesAnswered(bool send);
 
   QStatusBar& statusBar_;
   std::filesystem::path settingsFile_;
   std::filesystem::path localHistory_;
   QAction* item_ = nullptr;
   QLabel* waiting_ = nullptr;
+  QLabel* offer_ = nullptr;
   QTimer* timer_ = nullptr;
 
   std::shared_ptr<history::SyncedHistoryStore> store_;

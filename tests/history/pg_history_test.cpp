@@ -29,13 +29,6 @@ std::unique_ptr<HistoryStore> OpenOn(const std::string& uri, const TempFolder& f
 
 std::size_t WaitingOf(HistoryStore& store) { return dynamic_cast<SyncedHistoryStore&>(store).Waiting(); }
 
-// Restarts the shared server however a test that stopped it ends.
-struct RestartAtEnd {
-  ~RestartAtEnd() {
-    if (!Server().Running()) Server().Start();
-  }
-};
-
 TEST(PgHistory, RecordsAndListsThroughTheServer) {
   KESTA_REQUIRE_SERVER();
   const std::string db = Server().CreateDatabase("records");

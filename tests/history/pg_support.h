@@ -40,6 +40,13 @@ PgTestServer& Server();
         << ::kesta::history::testing::Server().Problem();                             \
   } while (false)
 
+// Restarts the shared server however a test that stopped it ends.
+struct RestartAtEnd {
+  ~RestartAtEnd() {
+    if (!Server().Running()) Server().Start();
+  }
+};
+
 struct TempFolder {
   TempFolder();
   ~TempFolder();

@@ -1,20 +1,21 @@
 // The window with the team's history on a real PostgreSQL server that the test starts: a chip
 // read in the window reaches the server and another computer finds its key; while the server is
 // stopped the read waits, counted in the status bar, and goes once the server is back; the key
-// search "во всех объектах" reads the server, other computers' entries included. With the
-// server frozen (its processes stopped) the window keeps turning while it lists, searches and
+// search "во всех объектах" reads the server, other computers' entries included; entries from
+// before the server are offered, a refused one is counted, a file that cannot be used leaves the
+// server to keep the entries. With the server frozen (its processes stopped) the window keeps turning while it lists, searches and
 // opens a file; an older answer never covers a newer one; the window closes without waiting.
 
 #include <gtest/gtest.h>
 
 #include <QCheckBox>
 #include <QComboBox>
-#include <QTimer>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QStatusBar>
 #include <QTest>
+#include <QTimer>
 
 #include <signal.h>
 
@@ -27,9 +28,9 @@
 
 #include "form_fixture.h"
 #include "history/chip_entries.h"
-#include "history/sqlite_history_store.h"
 #include "history/key_index.h"
 #include "history/pg_support.h"
+#include "history/sqlite_history_store.h"
 #include "history/synced_history_store.h"
 #include "layouts/layouts.h"
 #include "sim/virtual_adapter.h"
@@ -171,6 +172,61 @@ TEST_F(WindowOnServer, TheKeySearchInAllObjectsFindsOtherComputersEntriesOnTheSe
   EXPECT_EQ(objects, (std::vector<std::string>{"Ленина 5/2: кв. 99, ключ 1", "Садовая 1: кв. 57, ключ 1"}));
 }
 
+QLabel* Offer(TForm1& form) { return form.statusBar()->findChild<QLabel*>("HistoryEarlierOffer"); }
+
+bool SentAll(TForm1& form) {
+  return QTest::qWaitFor([&] { return !form.HistoryServer().SendRunning(); }, 10'000);
+}
+
+TEST_F(WindowOnServer, TheEntriesRecordedBeforeTheServerAreOfferedOnceAndSentWhenTheUserSaysSo) {
+  {
+    auto alone = history::OpenSqliteHistory(historyFile);
+    alone->Add(history::testing::ReadEntry("Ленина 1", {}));
+    alone->Add(history::testing::ReadEntry("Ленина 2", {}));
+  }
+  TForm1& form = ShownOnVirtualAdapter();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return Offer(form)->isVisibleTo(&form); }, 10'000)) << ServerProblem();
+  EXPECT_TRUE(Offer(form)->text().contains(QString::fromUtf8("нет 2 записей, сделанных до его подключения")))
+      << Offer(form)->text().toStdString();
+  EXPECT_EQ(Server().Value(database, "SELECT count(*) FROM entries"), "0") << "nothing sent unasked";
+  emit Offer(form)->linkActivated(QStringLiteral("send"));
+  EXPECT_FALSE(Offer(form)->isVisibleTo(&form));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return Server().Value(database, "SELECT count(*) FROM entries") == "2"; }, 10'000))
+      << ServerProblem();
+  // Asked once for this file and server: not again when the window reopens the store.
+  form.HistoryServer().Reopen();
+  EXPECT_TRUE(SentAll(form));
+  EXPECT_FALSE(Offer(form)->isVisibleTo(&form));
+}
+
+TEST_F(WindowOnServer, AnEntryTheServerRefusesIsCountedInTheStatusBarAndTheNextReadArrives) {
+  {
+    // Queued by an earlier program with a label typed in a CP1251 terminal.
+    auto earlier = history::OpenSyncedHistory(historyFile, uri, nullptr, {}, history::Sending::Later);
+    earlier->Add(history::testing::ReadEntry("\xD3\xEB. \xCB\xE5\xED\xE8\xED\xE0 5", {}));
+  }
+  TForm1& form = ShownOnVirtualAdapter();
+  ReadChip("Мира 3", 0x2222);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return Server().Value(database, "SELECT count(*) FROM entries") == "1"; }, 10'000))
+      << ServerProblem();
+  EXPECT_TRUE(SentAll(form));
+  EXPECT_TRUE(Waiting()->isVisibleTo(&form));
+  EXPECT_EQ(Waiting()->text(), QString::fromUtf8("История: 1 запись не принята сервером"));
+  EXPECT_FALSE(Offer(form)->isVisibleTo(&form)) << "nothing recorded before the server";
+}
+
+TEST_F(WindowOnServer, WithoutAUsableHistoryFileAReadGoesStraightToTheServerAndTheStatusBarSaysSo) {
+  std::filesystem::create_directory(historyFile);  // a folder where the file should be
+  TForm1& form = ShownOnVirtualAdapter();
+  ReadChip("Ленина 5/2", 0x1111);
+  EXPECT_TRUE(QTest::qWaitFor(
+      [&] { return Server().Value(database, "SELECT count(*) FROM entries WHERE label = 'Ленина 5/2'") == "1"; }, 10'000))
+      << ServerProblem();
+  EXPECT_TRUE(SentAll(form));
+  EXPECT_TRUE(Waiting()->isVisibleTo(&form));
+  EXPECT_EQ(Waiting()->text(), QString::fromUtf8("История этого компьютера недоступна"));
+  EXPECT_TRUE(Waiting()->toolTip().contains(QString::fromUtf8("записи идут прямо на сервер")));
+}
 
 // The test server frozen as a dead network path leaves it: its processes stopped (SIGSTOP), so
 // that a connection is accepted and a query sent but nothing ever answers. Resumed when this
