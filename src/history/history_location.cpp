@@ -9,6 +9,7 @@
 
 #include "history/server_address.h"
 #include "history/sqlite_history_store.h"
+#include "history/user_data_folder.h"
 
 namespace kesta::history {
 
@@ -28,16 +29,8 @@ fs::path HistoryPath(const std::optional<fs::path>& explicitPath) {
   if (explicitPath && !explicitPath->empty()) return *explicitPath;
   // A server URI there names the team's server; this computer's file then stays in its place.
   if (const char* file = std::getenv("KESTA_PX_HISTORY"); file && *file && !IsServerUri(file)) return file;
-  fs::path folder;
-  if (const char* data = std::getenv("XDG_DATA_HOME"); data && *data) {
-    folder = data;
-  } else if (const char* home = std::getenv("HOME"); home && *home) {
-    folder = fs::path(home) / ".local" / "share";
-  } else if (const char* appData = std::getenv("APPDATA"); appData && *appData) {
-    folder = appData;
-  } else {
-    return {};  // no place of the user's: never the current folder
-  }
+  const fs::path folder = UserDataFolder();
+  if (folder.empty()) return {};  // no place of the user's: never the current folder
   return folder / "kesta-px" / "history.sqlite";
 }
 

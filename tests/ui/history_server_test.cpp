@@ -66,7 +66,9 @@ TEST(HistoryServerSetting, ThePasswordWithoutASecretStoreIsInAFileOnlyItsUserRea
   ASSERT_TRUE(SaveHistoryServer(file, Unreachable(), false));
   const fs::path secret = dir / "history-server.password";
   ASSERT_TRUE(fs::exists(secret));
+#ifndef _WIN32
   EXPECT_EQ(fs::status(secret).permissions() & fs::perms::all, fs::perms::owner_read | fs::perms::owner_write);
+#endif
   EXPECT_THAT(Slurp(file), Not(HasSubstr("Пароль")));
   const HistoryServerChoice back = LoadHistoryServer(file);
   EXPECT_TRUE(back.enabled);

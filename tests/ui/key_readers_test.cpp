@@ -15,7 +15,9 @@
 #include "sim/sim_process.h"
 #include "sim/virtual_adapter.h"
 #include "support/scripted_ui.h"
+#ifndef _WIN32
 #include "support/silent_line.h"
+#endif
 #include "ui/grid_view.h"
 #include "ui/port_menu.h"
 #include "ui/virtual_adapter_panel.h"
@@ -185,6 +187,8 @@ TEST_F(KeyReadersTest, UnansweredPollsSayInTheStatusBarThatTheAdapterIsSilent) {
   EXPECT_EQ(form.Core().doc.db.KeyTable[0], 0xFF0A0B0Cu);
 }
 
+// A pseudo-terminal that never answers (POSIX).
+#ifndef _WIN32
 TEST_F(KeyReadersTest, APollOnAPortNobodyServesLeavesTheWindowFree) {
   kesta::testing::SilentLine line;
   ports = {{line.Device(), ""}};
@@ -208,6 +212,7 @@ TEST_F(KeyReadersTest, APollOnAPortNobodyServesLeavesTheWindowFree) {
   EXPECT_FALSE(form.Readers().PollRunning());
   EXPECT_FALSE(form.Core().capture.Timer1Enabled);
 }
+#endif
 
 TEST_F(KeyReadersTest, ClosingTheWindowStopsTheTimer) {
   TForm1& form = Form();

@@ -5,13 +5,14 @@
 #include <QFileInfo>
 
 #include "ui/qt_sounds.h"
+#include "ui/system_sounds.h"
 
 namespace kesta::ui::testing {
 namespace {
 
-TEST(QtSounds, TheWaveFilesAreFoundNextToTheProgram) {
+TEST(SystemSounds, TheWaveFilesAreFoundNextToTheProgram) {
   for (const char* name : {kSoundOkFile, kSoundErrorFile}) {
-    const QFileInfo file(QtSoundSink::SoundFile(name));
+    const QFileInfo file(SoundFile(name));
     EXPECT_TRUE(file.isFile()) << file.filePath().toStdString();
     EXPECT_GT(file.size(), 44) << "more than a wave header";
   }
