@@ -18,7 +18,9 @@
 #include "form_fixture.h"
 #include "history/sqlite_history_store.h"
 #include "history/synced_history_store.h"
+#ifndef _WIN32
 #include "sim/sim_process.h"
+#endif
 #include "scripted_dialogs.h"
 #include "support/temp_dir.h"
 #include "ui/form1.h"
@@ -259,6 +261,8 @@ TEST_F(WindowHistoryServer, ASaveWaitsForAnUnreachableServerAndANewSettingTakesO
 }
 
 
+// The pseudo-terminal simulator (POSIX).
+#ifndef _WIN32
 // "Сравнить с микросхемой" pumps the window's events while it reads: a server setting applied
 // meanwhile (the dialog's OK) waits for the read to end, the read is recorded, and the window's
 // other commands are refused at its gate.
@@ -303,6 +307,7 @@ TEST_F(WindowHistoryServer, AServerSettingDuringACompareWaitsForTheReadWhichIsRe
   EXPECT_EQ(stored[0].operation, history::Operation::ChipRead);
   EXPECT_EQ(stored[0].message, kCompareWithChipTitle);
 }
+#endif
 
 }  // namespace
 }  // namespace kesta::ui::testing

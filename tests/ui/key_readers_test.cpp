@@ -12,7 +12,9 @@
 #include "form_fixture.h"
 #include "keydb/encodings.h"
 #include "sim/simulated_serial_port.h"
+#ifndef _WIN32
 #include "sim/sim_process.h"
+#endif
 #include "sim/virtual_adapter.h"
 #include "support/scripted_ui.h"
 #ifndef _WIN32
@@ -84,6 +86,8 @@ TEST_F(KeyReadersTest, ATouchedKeyLandsInTheCurrentCellAtTheNextTickAndOnlyOnce)
   EXPECT_FALSE(form.Core().capture.Timer1Enabled);
 }
 
+// The pseudo-terminal simulator (POSIX).
+#ifndef _WIN32
 TEST_F(KeyReadersTest, AfterACancelledReadTheReaderReadsTouchedKeys) {
   // A 24C16 on the simulator: the window waits out each frame's pauses, pumping its events.
   sim::testing::SimProcess sim({"--chip", "24c16", "--fast"});
@@ -115,6 +119,7 @@ TEST_F(KeyReadersTest, AfterACancelledReadTheReaderReadsTouchedKeys) {
   EXPECT_FALSE(form.Readers().AdapterSilent());
   form.Tools().ToolButton5->trigger();
 }
+#endif
 
 TEST_F(KeyReadersTest, WithTheSoundOnAPlacedKeyAndARefusedOneSound) {
   TForm1& form = Form();

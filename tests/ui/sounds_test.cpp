@@ -4,7 +4,9 @@
 
 #include <QFileInfo>
 
+#ifndef _WIN32
 #include "ui/qt_sounds.h"
+#endif
 #include "ui/system_sounds.h"
 
 namespace kesta::ui::testing {
@@ -18,11 +20,13 @@ TEST(SystemSounds, TheWaveFilesAreFoundNextToTheProgram) {
   }
 }
 
+#ifndef _WIN32
 // Qt Multimedia lives in a module beside the program, loaded on the first sound: it is there, and
 // it loads.
 TEST(QtSounds, TheSoundModuleLoadsFromBesideTheProgram) {
   EXPECT_NE(QtSoundSink::Player(), nullptr);
 }
+#endif
 
 }  // namespace
 }  // namespace kesta::ui::testing
