@@ -10,7 +10,7 @@ function(kesta_windows_history_libraries deps)
   target_include_directories(kesta_sqlite3 SYSTEM PUBLIC "${deps}/sqlite")
   # As Debian builds its library: threads serialized by SQLite itself, no extension loading.
   target_compile_definitions(kesta_sqlite3 PRIVATE SQLITE_THREADSAFE=1 SQLITE_OMIT_LOAD_EXTENSION
-    SQLITE_ENABLE_COLUMN_METADATA SQLITE_ENABLE_FTS5 SQLITE_DEFAULT_FOREIGN_KEYS=0)
+    SQLITE_ENABLE_COLUMN_METADATA SQLITE_ENABLE_FTS5 SQLITE_ENABLE_DBSTAT_VTAB SQLITE_DEFAULT_FOREIGN_KEYS=0)
   target_compile_options(kesta_sqlite3 PRIVATE -w)
   add_library(SQLite::SQLite3 ALIAS kesta_sqlite3)
 

@@ -24,7 +24,7 @@ done
 
 if [[ -z ${KESTA_QT_MINGW_SDK:-} ]]; then
   for folder in ../shared/qt6-mingw /work/shared/qt6-mingw; do
-    sdk=$(find "$folder" -maxdepth 1 -name 'qt6-base-*-x86_64-w64-mingw32.tar.xz' 2>/dev/null | sort | tail -n1)
+    sdk=$(find "$folder" -maxdepth 1 -name 'qt6-base-*-x86_64-w64-mingw32.tar.xz' 2>/dev/null | sort | tail -n1 || true)
     [[ -n $sdk ]] && { export KESTA_QT_MINGW_SDK=$(realpath "$sdk"); break; }
   done
 fi
