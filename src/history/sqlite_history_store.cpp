@@ -130,7 +130,13 @@ fs::path WithSuffix(const fs::path& path, std::string_view suffix) {
 }
 
 // Takes every right of group and others away from `path`; true when it had any. Never throws.
+// Windows has no such rights (its mode bits only mirror the read-only mark, so every file
+// would look open to all): there the profile's own access list keeps the history private.
 bool MakePrivate(const fs::path& path) {
+#ifdef _WIN32
+  (void)path;
+  return false;
+#endif
   std::error_code ec;
   const fs::file_status status = fs::symlink_status(path, ec);
   if (ec || !fs::exists(status) || fs::is_symlink(status)) return false;
