@@ -22,7 +22,7 @@ packages=(
   clang-14 libclang-rt-14-dev
   # Looking at the window without a desktop: a virtual screen, a window manager, driving it by
   # keyboard and mouse, and screenshots.
-  xvfb openbox xdotool imagemagick
+  xvfb openbox xdotool x11-utils imagemagick
 )
 
 missing=()

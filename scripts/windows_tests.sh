@@ -67,7 +67,9 @@ HOME=$sound_home ctest --preset mingw -j "$jobs"
 bash tests/windows/tool_under_wine.sh build/mingw/bin build/test/bin
 if [[ -f build/mingw/bin/kesta-px.exe ]]; then
   [[ -x build/test/bin/kesta-px ]] || { echo "Windows stage: build/test/bin/kesta-px is missing"; exit 1; }
-  bash tests/windows/window_under_wine.sh build/mingw/bin build/test/bin
+  # Its screenshots (and the screen of a failure) in build/mingw/shots.
+  mkdir -p build/mingw/shots
+  bash tests/windows/window_under_wine.sh build/mingw/bin build/test/bin build/mingw/shots
 fi
 
 # The Windows installer (CPack's NSIS) of what the MinGW build installs, tried in the same prefix.

@@ -81,8 +81,14 @@ drive() {
   sleep 1
   [[ -z $shots ]] || import -window root "$shots/$shot"
   xdotool key ctrl+shift+s
-  dialog_over "$window" >/dev/null || fail "no save dialog over the window"
-  sleep 2
+  local dialog
+  dialog=$(dialog_over "$window") || fail "no save dialog over the window"
+  # Shown, then a moment for its name field to take the focus (a loaded machine is slow here).
+  for _ in $(seq 1 60); do
+    xwininfo -id "$dialog" 2>/dev/null | grep -q 'IsViewable' && break
+    sleep 0.5
+  done
+  sleep 3
   xdotool key --delay 200 ctrl+a
   xdotool type --delay 100 "$name"
   sleep 0.5
@@ -97,7 +103,10 @@ HOME=$work/linux-home XDG_CONFIG_HOME=$work/linux-home/.config XDG_DATA_HOME=$wo
 pids+=($!)
 linux_window=$(window_of 'KESTA_PX') || fail "the Linux window did not show"
 drive "$linux_window" "$work/ключи-линукс.kst" linux-window.png
-wait_for_file "$work/ключи-линукс.kst" || fail "the Linux window saved nothing"
+if ! wait_for_file "$work/ключи-линукс.kst"; then
+  [[ -z $shots ]] || import -window root "$shots/linux-window-unsaved.png"
+  fail "the Linux window saved nothing${shots:+ (the screen: $shots/linux-window-unsaved.png)}"
+fi
 kill "${pids[-1]}"
 for _ in $(seq 1 40); do xdotool search --onlyvisible --name 'KESTA_PX' >/dev/null 2>&1 || break; sleep 0.5; done
 
@@ -107,7 +116,10 @@ windows_name=$("$wine" winepath -w "$work/ключи-виндоус.kst" 2>/dev/
 pids+=($!)
 windows_window=$(window_of 'KESTA_PX') || fail "the Windows window did not show"
 drive "$windows_window" "$windows_name" windows-window.png
-wait_for_file "$work/ключи-виндоус.kst" || fail "the Windows window saved nothing"
+if ! wait_for_file "$work/ключи-виндоус.kst"; then
+  [[ -z $shots ]] || import -window root "$shots/windows-window-unsaved.png"
+  fail "the Windows window saved nothing${shots:+ (the screen: $shots/windows-window-unsaved.png)}"
+fi
 
 cmp "$work/ключи-линукс.kst" "$work/ключи-виндоус.kst" || fail "the two windows' files differ"
 echo "windows window: type 6 with a typed code saved under a Cyrillic name, equal to the Linux window's: ok"
