@@ -90,7 +90,8 @@ drive() {
   done
   sleep 3
   xdotool key --delay 200 ctrl+a
-  xdotool type --delay 100 "$name"
+  # Slowly: Wine loses a letter now and then when the Cyrillic ones come fast on a loaded machine.
+  xdotool type --delay 250 "$name"
   sleep 0.5
   [[ -z $shots ]] || import -window root "$shots/${shot%.png}-dialog.png"
   xdotool key Return
