@@ -10,8 +10,11 @@ packages=(
   libsqlite3-dev zlib1g-dev
   # The report's print preview and PDF output: Qt Print Support.
   libqt6printsupport6
-  # The team's history server: libpq for the program, and the server the tests start themselves.
-  libpq-dev postgresql
+  # The team's history server: libpq for the program, and the server the tests start themselves
+  # (openssl makes the certificates of its TLS test).
+  libpq-dev postgresql openssl
+  # The terminal-encoding tests make a CP1251 locale with localedef from its sources.
+  locales
   # The window keeps the server password in the desktop's secret store.
   qtkeychain-qt6-dev
   # The placing sounds: Qt Multimedia, and GStreamer's elements and audio outputs that its

@@ -56,12 +56,15 @@ constexpr VerbUsage kVerbs[] = {
      "                                     определить тип домофона по образу или микросхеме:\n"
      "                                     строка на каждый тип с оценкой и признаками, лучший первым\n"},
     {"history",
-     "  history list [--label L] [--type T] [--operation OP] [--search ТЕКСТ] [--json]\n"
+     "  history list [--label L] [--type T] [--operation OP] [--search ТЕКСТ] [--unsent] [--json]\n"
+     "                                     (--unsent: записи этого компьютера, ещё не принятые сервером)\n"
      "  history show ЗАПИСЬ                история чтений, записей и файлов; ЗАПИСЬ - номер записи\n"
      "  history export ЗАПИСЬ ВЫХОД        или его начало (не меньше 4 цифр)\n"
      "  history diff ЗАПИСЬ [ЗАПИСЬ2 | ФАЙЛ]\n"
      "  history label ЗАПИСЬ МЕТКА\n"
      "  history find-key КЛЮЧ              где ключ есть в последних данных каждого объекта\n"
+     "  history send [--all]               отправить на сервер ждущие записи (--all: и записи,\n"
+     "                                     сделанные до подключения сервера)\n"
      "  (OP: read, write, backup, copy-read, copy-write, open, save)\n"},
 };
 

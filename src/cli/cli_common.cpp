@@ -1,5 +1,7 @@
 #include "cli/cli_common.h"
 
+#include "text/utf8_text.h"
+
 #include <algorithm>
 #include <cstdio>
 #include <string_view>
@@ -130,40 +132,15 @@ Arguments Parse(const std::vector<std::string>& words, const OptionSpec& optionT
   return *args;
 }
 
-// The length of the valid UTF-8 sequence at `at`, or 0 when the bytes there are not one.
-static std::size_t Utf8Length(const std::string& text, std::size_t at) {
-  const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
-  const unsigned char first = byte(at);
-  if (first < 0x80) return 1;
-  std::size_t length = 0;
-  std::uint32_t code = 0, least = 0;
-  if ((first & 0xE0) == 0xC0) length = 2, code = first & 0x1F, least = 0x80;
-  else if ((first & 0xF0) == 0xE0) length = 3, code = first & 0x0F, least = 0x800;
-  else if ((first & 0xF8) == 0xF0) length = 4, code = first & 0x07, least = 0x10000;
-  else return 0;
-  if (at + length > text.size()) return 0;
-  for (std::size_t i = 1; i < length; ++i) {
-    if ((byte(at + i) & 0xC0) != 0x80) return 0;
-    code = (code << 6) | (byte(at + i) & 0x3F);
-  }
-  if (code < least || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) return 0;
-  return length;
-}
+std::string ValidUtf8(const std::string& text) { return RepairedUtf8(text); }
 
-// `text` as valid UTF-8: every byte that is not part of a character becomes U+FFFD.
-std::string ValidUtf8(const std::string& text) {
-  std::string out;
-  for (std::size_t at = 0; at < text.size();) {
-    const std::size_t length = Utf8Length(text, at);
-    if (length == 0) {
-      out += "\xEF\xBF\xBD";
-      ++at;
-    } else {
-      out.append(text, at, length);
-      at += length;
-    }
-  }
-  return out;
+std::string TerminalText(const std::string& text, std::ostream& err) {
+  bool repaired = false;
+  std::string utf8 = Utf8OfTerminalText(text, &repaired);
+  if (repaired)
+    err << "kesta-px-cli: текст \"" << Shown(utf8)
+        << "\" набран не в кодировке терминала: непонятные байты заменены знаком \xEF\xBF\xBD\n";
+  return utf8;
 }
 
 // A label or path for the terminal: control characters (escape sequences among them) shown as

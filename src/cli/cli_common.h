@@ -58,6 +58,10 @@ std::string JsonText(const std::string& text);
 // `text` as valid UTF-8: every byte that is not part of a character becomes U+FFFD.
 std::string ValidUtf8(const std::string& text);
 
+// Text typed in the terminal (a label, a search) in UTF-8, converted from the terminal's encoding;
+// bytes that are not text even there are replaced by U+FFFD, which `err` is told.
+std::string TerminalText(const std::string& text, std::ostream& err);
+
 // A label or path for the terminal: control characters (escape sequences among them) shown as
 // \xNN, never sent to it.
 std::string Shown(const std::string& text);

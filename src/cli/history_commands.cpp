@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
+#include <map>
 #include <ostream>
 
 #include "app/history_browser.h"
@@ -35,7 +36,11 @@ SyncedHistoryStore::Notify ServerNotice(std::ostream& err) {
   return [&err, last = std::string()](const std::string& message) mutable {
     if (message == last) return;
     last = message;
-    err << "kesta-px-cli: " << message << "\n";
+    // Every line the tool's: a server's own text under its message too.
+    for (std::size_t start = 0, end = 0; start <= message.size(); start = end + 1) {
+      end = std::min(message.find('\n', start), message.size());
+      err << "kesta-px-cli: " << (start ? "  " : "") << std::string_view(message).substr(start, end - start) << "\n";
+    }
   };
 }
 
@@ -89,7 +94,11 @@ std::string TypeText(const Entry& e) { return e.type ? std::string(SelectorText(
 std::string ResultText(const Entry& e) { return ResultCaption(e); }
 std::string OperationWords(const Entry& e) { return OperationCaption(e.operation); }
 
-void PrintJson(const std::vector<Entry>& entries, std::ostream& out) {
+// What waits in this computer's file for the server: entry id -> "" while it waits, or why the
+// server (or the check before sending) refused it.
+using Unsent = std::map<std::string, std::string>;
+
+void PrintJson(const std::vector<Entry>& entries, std::ostream& out, const Unsent* unsent = nullptr) {
   out << "[";
   for (std::size_t i = 0; i < entries.size(); ++i) {
     const Entry& e = entries[i];
@@ -102,22 +111,59 @@ void PrintJson(const std::vector<Entry>& entries, std::ostream& out) {
         << ", \"block\": " << (e.block ? std::to_string(*e.block) : "null") << ", \"file\": " << JsonText(e.filePath)
         << ", \"port\": " << JsonText(e.port) << ", \"message\": " << JsonText(e.message)
         << ", \"computer\": " << JsonText(e.computer) << ", \"user\": " << JsonText(e.user)
-        << ", \"imageSize\": " << e.imageSize << ", \"hasRecord\": " << (e.hasRecord ? "true" : "false") << "}";
+        << ", \"imageSize\": " << e.imageSize << ", \"hasRecord\": " << (e.hasRecord ? "true" : "false");
+    if (unsent) {
+      const std::string& reason = unsent->at(e.id);
+      out << ", \"unsent\": " << JsonText(reason.empty() ? "waiting" : "refused") << ", \"reason\": " << JsonText(reason);
+    }
+    out << "}";
   }
   out << (entries.empty() ? "]\n" : "\n]\n");
 }
 
+// The entries of this computer's file not on the server yet, waiting or refused, and the label
+// changes refused (a waiting one goes with the next sending, and shows in the entry's label).
+int HistoryListUnsent(const HistoryStore& store, const ListFilter& filter, bool json, std::ostream& out) {
+  const LocalHistory* local = LocalHistoryOf(store);
+  if (!local) Fail(kFileProblem, "история этого компьютера недоступна: неотправленных записей в ней не узнать");
+  Unsent unsent;
+  std::vector<LocalHistory::WaitingLabel> refusedLabels;
+  Guarded([&] {
+    for (const auto& w : local->WaitingEntries()) unsent[w.id] = "";
+    for (const auto& w : local->RefusedEntries()) unsent[w.id] = w.refused;
+    refusedLabels = local->RefusedLabels();
+    return 0;
+  });
+  std::vector<Entry> entries = Guarded([&] { return local->List(filter); });
+  std::erase_if(entries, [&](const Entry& e) { return !unsent.contains(e.id); });
+  if (json) {
+    PrintJson(entries, out, &unsent);
+    return kDone;
+  }
+  for (const Entry& e : entries) {
+    const std::string& reason = unsent.at(e.id);
+    out << e.id.substr(0, 12) << "  " << LocalTimeText(e.timeUtcMs) << "  " << OperationWords(e) << "  "
+        << (e.label.empty() ? "(без метки)" : Shown(e.label)) << "  "
+        << (reason.empty() ? std::string("ждёт отправки") : "не принята сервером: " + Shown(reason)) << "\n";
+  }
+  for (const auto& w : refusedLabels)
+    out << w.change.entryId.substr(0, 12) << "  " << LocalTimeText(w.change.timeUtcMs) << "  метка \"" << Shown(w.change.label)
+        << "\"  не принята сервером: " << Shown(w.refused) << "\n";
+  return kDone;
+}
+
 int HistoryList(const Arguments& args, std::ostream& out, std::ostream& err) {
   ListFilter filter;
-  filter.label = args.Value(kLabelOption);
+  if (const auto label = args.Value(kLabelOption)) filter.label = TerminalText(*label, err);
   if (const auto type = args.Value("--type")) filter.type = ParseType(*type);
   if (const auto op = args.Value("--operation")) {
     filter.operation = OperationFromText(*op);
     if (!filter.operation)
       Fail(kUsage, "неизвестная операция: " + *op + " (read, write, backup, copy-read, copy-write, open, save)");
   }
-  if (const auto search = args.Value("--search")) filter.search = *search;
+  if (const auto search = args.Value("--search")) filter.search = TerminalText(*search, err);
   const auto store = OpenStore(args, err);
+  if (args.Has("--unsent")) return HistoryListUnsent(*store, filter, args.Has("--json"), out);
   const std::vector<Entry> entries = Guarded([&] { return store->List(filter); });
   if (args.Has("--json")) {
     PrintJson(entries, out);
@@ -253,9 +299,23 @@ int HistoryDiff(const Arguments& args, std::ostream& out, std::ostream& err) {
 int HistoryLabel(const Arguments& args, std::ostream& err) {
   const auto store = OpenStore(args, err, Access::Write);
   Guarded([&] {
-    store->SetLabel(args.positional[1], args.positional[2]);
+    store->SetLabel(args.positional[1], TerminalText(args.positional[2], err));
     return 0;
   });
+  return kDone;
+}
+
+// Sends what waits; with --all also the entries recorded in this file before a server was set,
+// whose label changes would otherwise reach the server without them.
+int HistorySend(const Arguments& args, std::ostream& out, std::ostream& err) {
+  const auto store = OpenStore(args, err, Access::Write);
+  const std::optional<SendResult> sent = Guarded([&] { return SendNow(*store, args.Has("--all")); });
+  if (!sent) Fail(kUsage, "history send: сервер истории не задан (KESTA_PX_HISTORY=postgresql://...)");
+  if (args.Has("--all")) out << "Записей, сделанных до подключения сервера: " << sent->earlier << "\n";
+  if (sent->waiting != 0)
+    Fail(kFileProblem, WaitingText(sent->waiting) + ": сервер истории не отвечает, они будут отправлены позже");
+  out << "Все записи на сервере"
+      << (sent->refused ? "; " + RefusedText(sent->refused) + " (history list --unsent)" : std::string()) << "\n";
   return kDone;
 }
 
@@ -306,7 +366,7 @@ std::unique_ptr<Recorder> OpenRecorder(const Arguments& args, std::ostream& err)
     reason = error.what();
   }
   auto recorder = std::make_unique<Recorder>(std::move(store), std::move(warn), reason);
-  if (const auto label = args.Value(kLabelOption)) recorder->setLabel(*label);
+  if (const auto label = args.Value(kLabelOption)) recorder->setLabel(TerminalText(*label, err));
   return recorder;
 }
 
@@ -332,17 +392,19 @@ void RefuseOutputOntoHistory(const Arguments& args, const fs::path& output) {
 
 int CommandHistory(const std::vector<std::string>& words, std::ostream& out, std::ostream& err) {
   std::string error;
-  const OptionSpec optionTable{{kHistoryOption, kLabelOption, "--type", "--operation", "--search"}, {"--json"}};
+  const OptionSpec optionTable{{kHistoryOption, kLabelOption, "--type", "--operation", "--search"},
+                               {"--json", "--unsent", "--all"}};
   const auto parsed = ParseArguments(words, optionTable, error);
   if (!parsed) Fail(kUsage, error);
   const Arguments& args = *parsed;
-  if (args.positional.empty()) Fail(kUsage, "history: нужна подкоманда (list, show, export, diff, label, find-key)");
+  if (args.positional.empty())
+    Fail(kUsage, "history: нужна подкоманда (list, show, export, diff, label, find-key, send)");
   const std::string& sub = args.positional[0];
   const auto expect = [&args, &sub](std::size_t count, const char* usage) {
     if (args.positional.size() != count + 1) Fail(kUsage, "history " + sub + " " + usage);
   };
   if (sub == "list") {
-    expect(0, "[--label L] [--type T] [--operation OP] [--search TEXT] [--json]");
+    expect(0, "[--label L] [--type T] [--operation OP] [--search TEXT] [--unsent] [--json]");
     return HistoryList(args, out, err);
   }
   if (sub == "show") {
@@ -361,6 +423,10 @@ int CommandHistory(const std::vector<std::string>& words, std::ostream& out, std
   if (sub == "find-key") {
     expect(1, "КЛЮЧ");
     return HistoryFindKey(args, out, err);
+  }
+  if (sub == "send") {
+    expect(0, "[--all]");
+    return HistorySend(args, out, err);
   }
   Fail(kUsage, "history: неизвестная подкоманда " + sub);
 }

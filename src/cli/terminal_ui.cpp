@@ -16,6 +16,7 @@
 
 #include "chips/chip_engine.h"
 #include "cli/temp_folder.h"
+#include "history/server_interrupt.h"
 
 #include "layouts/layouts.h"
 #include "text/plural.h"
@@ -34,6 +35,9 @@ extern "C" void OnInterrupt(int) {
   TerminalUi::interrupted.store(true);
   handlersInside.fetch_add(1);
   if (CancelToken* token = interruptToken.load()) token->Cancel();
+  // A wait for the history server ends too, now and for the rest of the command: what the
+  // command did stands, and its entry waits here to be sent.
+  history::ServerInterrupt().Cancel();
   handlersInside.fetch_sub(1);
 }
 
@@ -55,6 +59,7 @@ BOOL WINAPI OnConsoleControl(DWORD event) {
 }  // namespace
 
 TerminalUi::InterruptScope::InterruptScope(CancelToken& token) {
+  history::ServerInterrupt();  // made here, not first in a signal handler
   interruptToken.store(&token);
 #if defined(_WIN32)
   SetConsoleCtrlHandler(OnConsoleControl, TRUE);

@@ -43,7 +43,8 @@ class TerminalUi final : public Ui {
   std::string lastError;
 
   // Ctrl-C (SIGINT) and SIGTERM set this and fire the cancel handle of the transfer: a waiting
-  // exchange ends at once, and so does a question waiting on the terminal.
+  // exchange ends at once, and so does a question waiting on the terminal, and any wait for the
+  // history server (history::ServerInterrupt()).
   static std::atomic<bool> interrupted;
 
   // While it lives, the two signals (on Windows Ctrl-C, Ctrl-Break and closing the console)

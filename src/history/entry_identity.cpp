@@ -10,6 +10,8 @@
 
 #ifdef _WIN32
 #include <windows.h>
+
+#include "link/win32_text.h"
 #else
 #include <pwd.h>
 #include <unistd.h>
@@ -43,10 +45,14 @@ std::int64_t NowUtcMs() {
   return duration_cast<milliseconds>(system_clock::now().time_since_epoch()).count();
 }
 
+// On Windows the names come from the wide API: the narrow environment is in the ANSI code page,
+// which turns a Cyrillic name into bytes that are not UTF-8.
 std::string ComputerName() {
 #ifdef _WIN32
-  if (const char* name = std::getenv("COMPUTERNAME")) return name;
-  return {};
+  wchar_t name[MAX_COMPUTERNAME_LENGTH + 1] = {};
+  DWORD size = MAX_COMPUTERNAME_LENGTH + 1;
+  if (!GetComputerNameW(name, &size)) return {};
+  return win32::Utf8(std::wstring_view(name, size));
 #else
   char name[256] = {};
   if (gethostname(name, sizeof name - 1) != 0) return {};
@@ -56,8 +62,10 @@ std::string ComputerName() {
 
 std::string UserName() {
 #ifdef _WIN32
-  if (const char* name = std::getenv("USERNAME")) return name;
-  return {};
+  wchar_t name[257] = {};  // UNLEN + 1
+  DWORD size = 257;
+  if (!GetUserNameW(name, &size) || size == 0) return {};
+  return win32::Utf8(std::wstring_view(name, size - 1));  // the size counts the terminating zero
 #else
   if (const passwd* entry = getpwuid(getuid()); entry && entry->pw_name) return entry->pw_name;
   if (const char* name = std::getenv("USER")) return name;

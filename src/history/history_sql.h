@@ -136,7 +136,9 @@ inline constexpr std::string_view kLatestRecordOfLabel =
 inline constexpr std::string_view kLatestRecordOfFile =
     "SELECT max(time_utc_ms) FROM entries WHERE label = '' AND file_path = $1 AND has_record = 1";
 
+// The label one computer last gave a file: another installer's object never labels this one's work.
 inline constexpr std::string_view kLabelOfFile =
-    "SELECT label FROM entries WHERE file_path = $1 AND label <> '' ORDER BY time_utc_ms DESC, seq DESC LIMIT 1";
+    "SELECT label FROM entries WHERE file_path = $1 AND computer = $2 AND label <> '' "
+    "ORDER BY time_utc_ms DESC, seq DESC LIMIT 1";
 
 }  // namespace kesta::history::sql

@@ -3,6 +3,9 @@
 #include <array>
 #include <utility>
 
+#include "history/synced_history_store.h"
+#include "text/plural.h"
+
 namespace kesta::history {
 namespace {
 
@@ -49,6 +52,20 @@ std::optional<Outcome> OutcomeFromText(std::string_view text) {
   for (const auto& [value, own] : kOutcomes)
     if (own == text) return value;
   return std::nullopt;
+}
+
+// The queue's words, here rather than with the store that sends: the tool of every build says
+// them, the Windows one (which keeps no history) included.
+std::string WaitingText(std::size_t waiting) {
+  constexpr PluralForms kNotSent{"не отправлена", "не отправлены", "не отправлено"};
+  const auto count = static_cast<std::int64_t>(waiting);
+  return "История: " + CountText(count, kRecordsWord) + " " + std::string(PluralWord(count, kNotSent));
+}
+
+std::string RefusedText(std::size_t refused) {
+  constexpr PluralForms kNotTaken{"не принята", "не приняты", "не принято"};
+  const auto count = static_cast<std::int64_t>(refused);
+  return "История: " + CountText(count, kRecordsWord) + " " + std::string(PluralWord(count, kNotTaken)) + " сервером";
 }
 
 }  // namespace kesta::history

@@ -13,6 +13,7 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "chips/chip_kind.h"
@@ -123,8 +124,13 @@ class HistoryError : public std::runtime_error {
     Ambiguous,     // an id prefix that more than one entry shares
     Io,            // anything else the store reported
   };
-  HistoryError(Kind kind, const std::string& message) : std::runtime_error(message), kind_(kind) {}
+  HistoryError(Kind kind, const std::string& message, std::string state = {})
+      : std::runtime_error(message), sqlState(std::move(state)), kind_(kind) {}
   Kind kind() const { return kind_; }
+
+  // The server's SQLSTATE (5 characters) when the server answered with an error; empty when the
+  // connection failed, timed out or was cancelled, and for this computer's file.
+  std::string sqlState;
 
  private:
   Kind kind_;
@@ -160,8 +166,8 @@ class HistoryStore {
   // record holds `keyCode` (24-bit), with the apartment and key number.
   virtual std::vector<KeyPlace> FindKey(std::uint32_t keyCode) const = 0;
 
-  // The label the latest labelled entry of this data file carries ("" when none): a data
-  // file remembers its object.
+  // The label the latest labelled entry this computer recorded of this data file carries ("" when
+  // none): a data file remembers its object, as this computer's user gave it, never another's.
   virtual std::string LabelOfFile(const std::string& filePath) const = 0;
 
   // Where the history lives, for messages ("history.sqlite" path or a server address).

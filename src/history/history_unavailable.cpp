@@ -16,6 +16,15 @@ namespace {
 
 }  // namespace
 
+std::optional<SendResult> SendNow(HistoryStore&, bool) { return std::nullopt; }
+
+const LocalHistory* LocalHistoryOf(const HistoryStore&) { return nullptr; }
+
+std::unique_ptr<SyncedHistoryStore> OpenSyncedHistory(const std::filesystem::path&, const std::string&,
+                                                      SyncedHistoryStore::Notify, HistoryOpenOptions, Sending) {
+  Unavailable();
+}
+
 std::unique_ptr<HistoryStore> OpenSqliteHistory(const std::filesystem::path&, std::filesystem::path*) {
   Unavailable();
 }

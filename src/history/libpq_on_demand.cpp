@@ -74,4 +74,29 @@ PQconninfoOption* PQconninfoParse(const char* conninfo, char** errmsg) {
 void PQconninfoFree(PQconninfoOption* connOptions) { KESTA_FORWARD(PQconninfoFree, connOptions) }
 void PQfreemem(void* ptr) { KESTA_FORWARD(PQfreemem, ptr) }
 
+// The asynchronous calls: every wait is the program's own, on the socket.
+PGconn* PQconnectStartParams(const char* const* keywords, const char* const* values, int expandDbname) {
+  KESTA_FORWARD(PQconnectStartParams, keywords, values, expandDbname)
+}
+PostgresPollingStatusType PQconnectPoll(PGconn* conn) { KESTA_FORWARD(PQconnectPoll, conn) }
+int PQsocket(const PGconn* conn) { KESTA_FORWARD(PQsocket, conn) }
+int PQsetnonblocking(PGconn* conn, int arg) { KESTA_FORWARD(PQsetnonblocking, conn, arg) }
+int PQsendQuery(PGconn* conn, const char* query) { KESTA_FORWARD(PQsendQuery, conn, query) }
+int PQsendQueryParams(PGconn* conn, const char* command, int nParams, const Oid* paramTypes,
+                      const char* const* paramValues, const int* paramLengths, const int* paramFormats,
+                      int resultFormat) {
+  KESTA_FORWARD(PQsendQueryParams, conn, command, nParams, paramTypes, paramValues, paramLengths, paramFormats,
+                resultFormat)
+}
+int PQflush(PGconn* conn) { KESTA_FORWARD(PQflush, conn) }
+int PQconsumeInput(PGconn* conn) { KESTA_FORWARD(PQconsumeInput, conn) }
+int PQisBusy(PGconn* conn) { KESTA_FORWARD(PQisBusy, conn) }
+PGresult* PQgetResult(PGconn* conn) { KESTA_FORWARD(PQgetResult, conn) }
+PGcancel* PQgetCancel(PGconn* conn) { KESTA_FORWARD(PQgetCancel, conn) }
+int PQcancel(PGcancel* cancel, char* errbuf, int errbufsize) { KESTA_FORWARD(PQcancel, cancel, errbuf, errbufsize) }
+void PQfreeCancel(PGcancel* cancel) { KESTA_FORWARD(PQfreeCancel, cancel) }
+PQnoticeReceiver PQsetNoticeReceiver(PGconn* conn, PQnoticeReceiver proc, void* arg) {
+  KESTA_FORWARD(PQsetNoticeReceiver, conn, proc, arg)
+}
+
 }  // extern "C"

@@ -1,7 +1,5 @@
 #include "history/pg_history_store.h"
 
-#include <libpq-fe.h>
-
 #include <algorithm>
 #include <charconv>
 #include <array>
@@ -16,6 +14,7 @@
 #include "history/listed_entry.h"
 #include "history/key_index.h"
 #include "history/list_query.h"
+#include "history/pg_connection.h"
 #include "history/search_fold.h"
 #include "history/server_address.h"
 
@@ -73,25 +72,7 @@ const std::array<std::string (*)(), kServerSchemaVersion> kServerSteps = {Server
 // Any number of programs may start against an empty database at once: one creates the schema.
 constexpr std::string_view kSchemaLock = "SELECT pg_advisory_xact_lock(7405202615)";
 
-struct ResultDeleter {
-  void operator()(PGresult* r) const { PQclear(r); }
-};
-using Result = std::unique_ptr<PGresult, ResultDeleter>;
-
-// libpq's message on one line, without its "ERROR:" prefix.
-std::string Reason(const char* message) {
-  std::string text = message ? message : "";
-  if (text.starts_with("ERROR:  ")) text.erase(0, 8);
-  if (text.starts_with("FATAL:  ")) text.erase(0, 8);
-  std::string line;
-  for (const char c : text) {
-    const bool blank = std::isspace(static_cast<unsigned char>(c)) != 0;
-    if (blank && (line.empty() || line.back() == ' ')) continue;
-    line += blank ? ' ' : c;
-  }
-  while (!line.empty() && line.back() == ' ') line.pop_back();
-  return line;
-}
+using Result = PgResult;
 
 // Bound values of one statement, each in text form or (for bytes) binary.
 class Parameters {
@@ -177,8 +158,8 @@ class Row {
 
 class PgStore final : public PgHistoryStore {
  public:
-  PgStore(PGconn* connection, std::string display) : conn_(connection), display_(std::move(display)) {}
-  ~PgStore() override { PQfinish(conn_); }
+  PgStore(std::unique_ptr<PgConnection> connection, std::string display)
+      : conn_(std::move(connection)), display_(std::move(display)) {}
 
   // Creates or migrates the schema, one step a transaction, under a lock every program takes.
   void BringSchemaUpToDate() {
@@ -297,7 +278,7 @@ class PgStore final : public PgHistoryStore {
             .Text(FoldForSearch(change.label)));
   }
 
-  bool Connected() const override { return PQstatus(conn_) == CONNECTION_OK; }
+  bool Connected() const override { return conn_->Connected(); }
 
   std::vector<Entry> List(const ListFilter& filter) const override {
     const ListQuery q = ListQueryOf(filter);
@@ -345,7 +326,7 @@ class PgStore final : public PgHistoryStore {
   }
 
   std::string LabelOfFile(const std::string& filePath) const override {
-    const Result r = Run(sql::kLabelOfFile, Parameters().Text(filePath));
+    const Result r = Run(sql::kLabelOfFile, Parameters().Text(filePath).Text(ComputerName()));
     return PQntuples(r.get()) ? Row(r.get(), 0).Text(0) : std::string();
   }
 
@@ -363,7 +344,12 @@ class PgStore final : public PgHistoryStore {
    public:
     explicit Transaction(const PgStore& store) : store_(store) { store_.Exec("BEGIN"); }
     ~Transaction() {
-      if (!committed_) PQclear(PQexec(store_.conn_, "ROLLBACK"));
+      if (committed_ || !store_.conn_->Connected()) return;
+      try {
+        store_.conn_->Exec("ROLLBACK");
+      } catch (const HistoryError&) {
+        // the connection is gone, and the transaction with it
+      }
     }
     void Commit() {
       store_.Exec("COMMIT");
@@ -376,23 +362,23 @@ class PgStore final : public PgHistoryStore {
   };
 
   [[noreturn]] void Fail(const PGresult* result) const {
-    const std::string reason = Reason(result ? PQresultErrorMessage(result) : PQerrorMessage(conn_));
+    const std::string reason = result ? PgReason(PQresultErrorMessage(result)) : conn_->LostReason();
     const char* state = result ? PQresultErrorField(result, PG_DIAG_SQLSTATE) : nullptr;
     const std::string_view code = state ? state : "";
     // 42501: insufficient privilege; 25006: read-only transaction.
     const Kind kind = (code == "42501" || code == "25006") ? Kind::ReadOnly : Kind::Io;
-    throw HistoryError(kind, "сервер истории " + display_ + ": " +
-                                 (reason.empty() ? std::string("связь потеряна") : reason));
+    throw HistoryError(kind, "сервер истории " + display_ + ": " + (reason.empty() ? std::string("связь потеряна") : reason),
+                       std::string(code));
   }
 
   // Runs statements without parameters (schema steps, transactions).
   void Exec(std::string_view statements) const {
-    const Result r(PQexec(conn_, std::string(statements).c_str()));
+    const Result r = conn_->Exec(statements);
     const ExecStatusType status = PQresultStatus(r.get());
     if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK) Fail(r.get());
   }
   Row Query(std::string_view statement) const {
-    last_ = Result(PQexec(conn_, std::string(statement).c_str()));
+    last_ = conn_->Exec(statement);
     if (PQresultStatus(last_.get()) != PGRES_TUPLES_OK || PQntuples(last_.get()) < 1) Fail(last_.get());
     return Row(last_.get(), 0);
   }
@@ -401,8 +387,7 @@ class PgStore final : public PgHistoryStore {
   Result Run(std::string_view statement, const Parameters& p, bool binary = false) const {
     const auto values = p.Pointers();
     const auto lengths = p.Lengths();
-    Result r(PQexecParams(conn_, std::string(statement).c_str(), p.Count(), nullptr, values.data(), lengths.data(),
-                          p.Formats().data(), binary ? 1 : 0));
+    Result r = conn_->ExecParams(statement, p.Count(), values.data(), lengths.data(), p.Formats().data(), binary);
     const ExecStatusType status = PQresultStatus(r.get());
     if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK) Fail(r.get());
     return r;
@@ -420,31 +405,17 @@ class PgStore final : public PgHistoryStore {
     return {Row(r.get(), 0).Text(0), ListedEntry(Row(r.get(), 0))};
   }
 
-  PGconn* conn_;
+  std::unique_ptr<PgConnection> conn_;
   std::string display_;
   mutable Result last_;
 };
 
 }  // namespace
 
-std::unique_ptr<PgHistoryStore> PgHistoryStore::Open(const std::string& uri) {
+std::unique_ptr<PgHistoryStore> PgHistoryStore::Open(const std::string& uri, ServerCallHooks hooks) {
+  if (const auto fault = ServerUriFaultOf(uri)) throw HistoryError(Kind::Io, ServerUriFaultText(*fault));
   const std::string display = ServerDisplayName(uri);
-  // Defaults first: the URI's own settings, expanded from "dbname", override them.
-  const std::string timeout = std::to_string(kServerConnectTimeoutSeconds);
-  const std::array<const char*, 5> keywords = {"connect_timeout", "sslmode", "application_name", "dbname", nullptr};
-  const std::array<const char*, 5> values = {timeout.c_str(), "prefer", "kesta-px", uri.c_str(), nullptr};
-  PGconn* connection = PQconnectdbParams(keywords.data(), values.data(), 1);
-  if (!connection) throw HistoryError(Kind::Io, "сервер истории " + display + ": нет памяти для соединения");
-  if (PQstatus(connection) != CONNECTION_OK) {
-    // The reason first, where a narrow status bar still shows it; the server after it.
-    std::string reason = Reason(PQerrorMessage(connection));
-    if (const auto failed = reason.find(" failed: "); reason.starts_with("connection to server") && failed != std::string::npos)
-      reason.erase(0, failed + 9);
-    if (reason.starts_with("FATAL: ")) reason.erase(0, 7);
-    PQfinish(connection);
-    throw HistoryError(Kind::Io, "сервер истории недоступен: " + reason + " (" + display + ")");
-  }
-  auto store = std::make_unique<PgStore>(connection, display);
+  auto store = std::make_unique<PgStore>(std::make_unique<PgConnection>(uri, display, std::move(hooks)), display);
   store->BringSchemaUpToDate();
   return store;
 }

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "history/history_store.h"
+#include "history/pg_connection.h"
 
 namespace kesta::history {
 
@@ -16,15 +17,14 @@ namespace kesta::history {
 // indexes.
 inline constexpr int kServerSchemaVersion = 2;
 
-// How long a connection attempt may take before the server counts as unreachable.
-inline constexpr int kServerConnectTimeoutSeconds = 4;
-
 class PgHistoryStore : public HistoryStore {
  public:
   // Connects to `uri` (sslmode=prefer unless the URI says otherwise) and creates or brings up to
   // date the schema. Throws HistoryError: Io with libpq's reason (never the password) when the
-  // server cannot be reached or refuses the login, NewerSchema for a newer program's schema.
-  static std::unique_ptr<PgHistoryStore> Open(const std::string& uri);
+  // server cannot be reached or refuses the login, or the URI does not parse ("адрес сервера
+  // истории задан неверно"), NewerSchema for a newer program's schema. Every call of the store
+  // is bounded (see PgConnection) and ends at once when `hooks.cancel` fires.
+  static std::unique_ptr<PgHistoryStore> Open(const std::string& uri, ServerCallHooks hooks = {});
 
   // Adds an entry recorded elsewhere exactly as it is (id, time, computer, user). False when the
   // server already has an entry with that id.

@@ -71,7 +71,21 @@ std::string SearchAndQueueSql() {
          "CREATE TABLE IF NOT EXISTS unsent_labels (seq INTEGER PRIMARY KEY, entry_id TEXT NOT NULL, "
          "time_utc_ms INTEGER NOT NULL, label TEXT NOT NULL, computer TEXT NOT NULL, user_name TEXT NOT NULL);\n";
 }
-const std::array<std::string (*)(), kHistorySchemaVersion> kMigrations = {CreateSchemaSql, SearchAndQueueSql};
+// Why the server (or the check before sending) would not take an entry or a label change: ''
+// while it waits. A refused one stays here and is skipped, so that it never holds up the rest.
+std::string RefusedReasonSql() {
+  return "ALTER TABLE unsent_entries ADD COLUMN refused TEXT NOT NULL DEFAULT '';\n"
+         "ALTER TABLE unsent_labels ADD COLUMN refused TEXT NOT NULL DEFAULT '';\n";
+}
+const std::array<std::string (*)(), kHistorySchemaVersion> kMigrations = {CreateSchemaSql, SearchAndQueueSql,
+                                                                          RefusedReasonSql};
+
+// The queue's tables came with version 2, the refusals' reasons with version 3.
+constexpr int kQueueVersion = 2;
+constexpr int kRefusedVersion = 3;
+// The largest entry row number this file had when it first queued for a server: the entries up
+// to it were recorded before, and never queued.
+constexpr const char* kQueuedFromSeq = "queued_from_seq";
 
 // What a file at the history's place is.
 struct Found {
@@ -295,6 +309,8 @@ class SqliteHistoryStore final : public LocalHistory {
       const LabelChange change{entry.id, NowUtcMs(), label, ComputerName(), UserName()};
       LogLabel(*db_.connection, change);
       if (queueing_) QueueLabel(*db_.connection, change);
+      // A refused entry whose label was put right is tried again.
+      SqliteStatement(*db_.connection, "UPDATE unsent_entries SET refused = '' WHERE entry_id = $1").Bind(entry.id).Run();
       transaction.Commit();
       return 0;
     });
@@ -313,7 +329,7 @@ class SqliteHistoryStore final : public LocalHistory {
   std::string LabelOfFile(const std::string& filePath) const override {
     return Guarded([&] {
       SqliteStatement s(*db_.connection, sql::kLabelOfFile);
-      s.Bind(filePath);
+      s.Bind(filePath).Bind(ComputerName());
       return s.Step() ? s.Text(0) : std::string();
     });
   }
@@ -322,7 +338,22 @@ class SqliteHistoryStore final : public LocalHistory {
 
   // --- LocalHistory
 
-  void QueueForServer(bool on) override { queueing_ = on; }
+  void QueueForServer(bool on) override {
+    queueing_ = on;
+    if (!on || !db_.Current() || options_.readOnly || rescued_) return;
+    try {
+      if (Noted(kQueuedFromSeq)) return;  // no write, and no wait for another program's, at each start
+      Guarded([&] {
+        SqliteStatement(Writable(), "INSERT OR IGNORE INTO meta (name, value) "
+                                    "SELECT $1, CAST(coalesce(max(seq), 0) AS TEXT) FROM entries")
+            .Bind(std::string(kQueuedFromSeq))
+            .Run();
+        return 0;
+      });
+    } catch (const HistoryError&) {
+      // A file that cannot be written has no entries to offer later either.
+    }
+  }
 
   void QueueLabelChange(const LabelChange& change) override {
     Guarded([&] {
@@ -333,22 +364,67 @@ class SqliteHistoryStore final : public LocalHistory {
     });
   }
 
-  std::vector<WaitingEntry> WaitingEntries() const override {
-    if (!HasQueue()) return {};
-    return Guarded([&] {
-      SqliteStatement s(*db_.connection,
-                        "SELECT entry_id, time_utc_ms, queued_utc_ms FROM unsent_entries ORDER BY time_utc_ms, rowid");
-      std::vector<WaitingEntry> out;
-      while (s.Step()) out.push_back({s.Text(0), s.Int(1), s.Int(2)});
-      return out;
-    });
-  }
+  std::vector<WaitingEntry> WaitingEntries() const override { return QueuedEntries(false); }
+  std::vector<WaitingEntry> RefusedEntries() const override { return QueuedEntries(true); }
 
   std::size_t WaitingCount() const override {
     if (!HasQueue()) return 0;
+    return Count("SELECT count(*) FROM unsent_entries" + std::string(RefusedIs(false)));
+  }
+
+  std::size_t RefusedCount() const override {
+    if (db_.version < kRefusedVersion) return 0;
+    return Count("SELECT (SELECT count(*) FROM unsent_entries WHERE refused <> '') + "
+                 "(SELECT count(*) FROM unsent_labels WHERE refused <> '')");
+  }
+
+  void EntryRefused(const std::string& id, const std::string& reason) override {
+    Guarded([&] {
+      SqliteStatement(Writable(), "UPDATE unsent_entries SET refused = $1 WHERE entry_id = $2").Bind(reason).Bind(id).Run();
+      return 0;
+    });
+  }
+
+  void LabelRefused(std::int64_t seq, const std::string& reason) override {
+    Guarded([&] {
+      SqliteStatement(Writable(), "UPDATE unsent_labels SET refused = $1 WHERE seq = $2").Bind(reason).Bind(seq).Run();
+      return 0;
+    });
+  }
+
+  std::size_t EarlierEntries() const override {
+    if (!HasQueue()) return 0;
+    return Count("SELECT count(*) FROM entries WHERE seq <= " + QueuedFromSeqSql());
+  }
+
+  std::size_t QueueEarlierEntries() override {
     return Guarded([&] {
-      SqliteStatement s(*db_.connection, "SELECT count(*) FROM unsent_entries");
-      return s.Step() ? static_cast<std::size_t>(s.Int(0)) : std::size_t{0};
+      const SqliteConnection& db = Writable();
+      SqliteTransaction transaction(db);
+      SqliteStatement(db, "INSERT OR IGNORE INTO unsent_entries (entry_id, time_utc_ms, queued_utc_ms) "
+                          "SELECT id, time_utc_ms, $1 FROM entries WHERE seq <= " + QueuedFromSeqSql())
+          .Bind(NowUtcMs())
+          .Run();
+      const auto queued = static_cast<std::size_t>(sqlite3_changes(db.get()));
+      // In the queue now, they go however the server is set later: none is earlier any more.
+      SqliteStatement(db, "UPDATE meta SET value = '0' WHERE name = $1").Bind(std::string(kQueuedFromSeq)).Run();
+      transaction.Commit();
+      return queued;
+    });
+  }
+
+  bool Noted(const std::string& name) const override {
+    return Guarded([&] {
+      SqliteStatement s(*db_.connection, "SELECT 1 FROM meta WHERE name = $1");
+      s.Bind(name);
+      return s.Step();
+    });
+  }
+
+  void Note(const std::string& name) override {
+    Guarded([&] {
+      SqliteStatement(Writable(), "INSERT OR REPLACE INTO meta (name, value) VALUES ($1, '1')").Bind(name).Run();
+      return 0;
     });
   }
 
@@ -359,16 +435,8 @@ class SqliteHistoryStore final : public LocalHistory {
     });
   }
 
-  std::vector<WaitingLabel> WaitingLabels() const override {
-    if (!HasQueue()) return {};
-    return Guarded([&] {
-      SqliteStatement s(*db_.connection,
-                        "SELECT seq, entry_id, time_utc_ms, label, computer, user_name FROM unsent_labels ORDER BY seq");
-      std::vector<WaitingLabel> out;
-      while (s.Step()) out.push_back({s.Int(0), {s.Text(1), s.Int(2), s.Text(3), s.Text(4), s.Text(5)}});
-      return out;
-    });
-  }
+  std::vector<WaitingLabel> WaitingLabels() const override { return QueuedLabels(false); }
+  std::vector<WaitingLabel> RefusedLabels() const override { return QueuedLabels(true); }
 
   void LabelSent(std::int64_t seq) override {
     Guarded([&] {
@@ -434,14 +502,15 @@ class SqliteHistoryStore final : public LocalHistory {
     SqliteStatement(db, sql::kLogLabel).Bind(c.entryId).Bind(c.timeUtcMs).Bind(c.label).Bind(c.computer).Bind(c.user).Run();
   }
 
-  static void QueueLabel(const SqliteConnection& db, const LabelChange& c) {
-    SqliteStatement(db, "INSERT INTO unsent_labels (entry_id, time_utc_ms, label, computer, user_name) "
-                        "VALUES ($1, $2, $3, $4, $5)")
+  static void QueueLabel(const SqliteConnection& db, const LabelChange& c, const std::string& refused = {}) {
+    SqliteStatement(db, "INSERT INTO unsent_labels (entry_id, time_utc_ms, label, computer, user_name, refused) "
+                        "VALUES ($1, $2, $3, $4, $5, $6)")
         .Bind(c.entryId)
         .Bind(c.timeUtcMs)
         .Bind(c.label)
         .Bind(c.computer)
         .Bind(c.user)
+        .Bind(refused)
         .Run();
   }
 
@@ -488,7 +557,50 @@ class SqliteHistoryStore final : public LocalHistory {
   }
 
   bool ReadOnlyStore() const { return options_.readOnly || !options_.mayMoveAside || !lock_->Held(); }
-  bool HasQueue() const { return db_.Current(); }
+  bool HasQueue() const { return db_.version >= kQueueVersion; }
+
+  // The condition that picks the refused (or the waiting) rows of the queue; a file older than
+  // the reasons has only waiting ones.
+  std::string_view RefusedIs(bool refused) const {
+    if (db_.version < kRefusedVersion) return refused ? " WHERE 0" : "";
+    return refused ? " WHERE refused <> ''" : " WHERE refused = ''";
+  }
+  std::string RefusedColumn() const { return db_.version < kRefusedVersion ? "''" : "refused"; }
+
+  std::string QueuedFromSeqSql() const {
+    return std::string("coalesce((SELECT CAST(value AS INTEGER) FROM meta WHERE name = '") + kQueuedFromSeq + "'), 0)";
+  }
+
+  std::size_t Count(const std::string& statement) const {
+    return Guarded([&] {
+      SqliteStatement s(*db_.connection, statement);
+      return s.Step() ? static_cast<std::size_t>(s.Int(0)) : std::size_t{0};
+    });
+  }
+
+  std::vector<WaitingEntry> QueuedEntries(bool refused) const {
+    if (!HasQueue()) return {};
+    return Guarded([&] {
+      SqliteStatement s(*db_.connection, "SELECT entry_id, time_utc_ms, queued_utc_ms, " + RefusedColumn() +
+                                             " FROM unsent_entries" + std::string(RefusedIs(refused)) +
+                                             " ORDER BY time_utc_ms, rowid");
+      std::vector<WaitingEntry> out;
+      while (s.Step()) out.push_back({s.Text(0), s.Int(1), s.Int(2), s.Text(3)});
+      return out;
+    });
+  }
+
+  std::vector<WaitingLabel> QueuedLabels(bool refused) const {
+    if (!HasQueue()) return {};
+    return Guarded([&] {
+      SqliteStatement s(*db_.connection, "SELECT seq, entry_id, time_utc_ms, label, computer, user_name, " +
+                                             RefusedColumn() + " FROM unsent_labels" +
+                                             std::string(RefusedIs(refused)) + " ORDER BY seq");
+      std::vector<WaitingLabel> out;
+      while (s.Step()) out.push_back({s.Int(0), {s.Text(1), s.Int(2), s.Text(3), s.Text(4), s.Text(5)}, s.Text(6)});
+      return out;
+    });
+  }
 
   const SqliteConnection& Writable() const {
     if (damaged_ && !options_.readOnly) throw Unrecoverable();
@@ -723,16 +835,20 @@ Rescued CopyReadable(const SqliteConnection& from, int fromVersion, const Sqlite
     SqliteHistoryStore::LogLabel(to, {s.Text(0), s.Int(1), s.Text(2), s.Text(3), s.Text(4)});
   });
   if (fromVersion >= 2) {
-    copyRows("SELECT entry_id, time_utc_ms, queued_utc_ms FROM unsent_entries", [&](const SqliteStatement& s) {
-      SqliteStatement(to, "INSERT OR IGNORE INTO unsent_entries (entry_id, time_utc_ms, queued_utc_ms) VALUES ($1, $2, $3)")
-          .Bind(s.Text(0))
-          .Bind(s.Int(1))
-          .Bind(s.Int(2))
-          .Run();
-    });
-    copyRows("SELECT entry_id, time_utc_ms, label, computer, user_name FROM unsent_labels ORDER BY seq",
+    const std::string refused = fromVersion >= kRefusedVersion ? "refused" : "''";
+    copyRows(("SELECT entry_id, time_utc_ms, queued_utc_ms, " + refused + " FROM unsent_entries").c_str(),
              [&](const SqliteStatement& s) {
-               SqliteHistoryStore::QueueLabel(to, {s.Text(0), s.Int(1), s.Text(2), s.Text(3), s.Text(4)});
+               SqliteStatement(to, "INSERT OR IGNORE INTO unsent_entries (entry_id, time_utc_ms, queued_utc_ms, refused) "
+                                   "VALUES ($1, $2, $3, $4)")
+                   .Bind(s.Text(0))
+                   .Bind(s.Int(1))
+                   .Bind(s.Int(2))
+                   .Bind(s.Text(3))
+                   .Run();
+             });
+    copyRows(("SELECT entry_id, time_utc_ms, label, computer, user_name, " + refused + " FROM unsent_labels ORDER BY seq").c_str(),
+             [&](const SqliteStatement& s) {
+               SqliteHistoryStore::QueueLabel(to, {s.Text(0), s.Int(1), s.Text(2), s.Text(3), s.Text(4)}, s.Text(5));
              });
   }
   transaction.Commit();

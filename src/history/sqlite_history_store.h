@@ -39,10 +39,12 @@ class LocalHistory : public HistoryStore {
     std::string id;
     std::int64_t timeUtcMs = 0;
     std::int64_t queuedUtcMs = 0;
+    std::string refused;  // why it was not taken; "" while it waits
   };
   struct WaitingLabel {
     std::int64_t seq = 0;
     LabelChange change;
+    std::string refused;
   };
 
   // From now on Add and SetLabel also queue what they write for the server, in the same
@@ -50,11 +52,27 @@ class LocalHistory : public HistoryStore {
   virtual void QueueForServer(bool on) = 0;
   // Queues only the change of a label of an entry that is not in this file (another computer's).
   virtual void QueueLabelChange(const LabelChange& change) = 0;
+  // What waits to be sent, oldest first; a refused entry or label change no longer waits.
   virtual std::vector<WaitingEntry> WaitingEntries() const = 0;
   virtual std::size_t WaitingCount() const = 0;
   virtual void EntrySent(const std::string& id) = 0;
   virtual std::vector<WaitingLabel> WaitingLabels() const = 0;
   virtual void LabelSent(std::int64_t seq) = 0;
+  // Set aside with its reason: kept here, listed and counted, never sent again unless its label
+  // is changed (SetLabel tries the entry again).
+  virtual void EntryRefused(const std::string& id, const std::string& reason) = 0;
+  virtual void LabelRefused(std::int64_t seq, const std::string& reason) = 0;
+  virtual std::vector<WaitingEntry> RefusedEntries() const = 0;
+  virtual std::vector<WaitingLabel> RefusedLabels() const = 0;
+  // Refused entries and label changes together.
+  virtual std::size_t RefusedCount() const = 0;
+  // The entries recorded before this file first queued for a server, never queued since; and
+  // queueing them (those queued or refused already stay as they are). Returns how many.
+  virtual std::size_t EarlierEntries() const = 0;
+  virtual std::size_t QueueEarlierEntries() = 0;
+  // A note kept in the file that something was done once (a question asked).
+  virtual bool Noted(const std::string& name) const = 0;
+  virtual void Note(const std::string& name) = 0;
   // Where the damaged history was set aside, once it was ("" before).
   virtual std::filesystem::path MovedAside() const = 0;
 };
@@ -75,6 +93,6 @@ std::unique_ptr<HistoryStore> OpenSqliteHistory(const std::filesystem::path& pat
                                                 std::filesystem::path* movedAside = nullptr);
 
 // The schema version this program writes and reads.
-inline constexpr int kHistorySchemaVersion = 2;
+inline constexpr int kHistorySchemaVersion = 3;
 
 }  // namespace kesta::history

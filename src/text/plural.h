@@ -30,5 +30,7 @@ inline constexpr PluralForms kCodesWord{"код", "кода", "кодов"};
 // After "из": "1 из 1 блока", "3 из 10 блоков" (the genitive, singular only after 1).
 inline constexpr PluralForms kOfBlocksWord{"блока", "блоков", "блоков"};
 inline constexpr PluralForms kOfBytesWord{"байта", "байт", "байт"};
+// After "нет": "нет 1 записи", "нет 5 записей".
+inline constexpr PluralForms kOfRecordsWord{"записи", "записей", "записей"};
 
 }  // namespace kesta

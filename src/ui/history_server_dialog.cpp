@@ -3,12 +3,15 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDialogButtonBox>
+#include <QFileDialog>
 #include <QFormLayout>
+#include <QHBoxLayout>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "history/pg_history_store.h"
 #include "ui/qt_text.h"
@@ -49,14 +52,36 @@ HistoryServerDialog::HistoryServerDialog(const HistoryServerChoice& choice, QWid
   sslmode_ = new QComboBox(this);
   sslmode_->setObjectName(QStringLiteral("HistoryServerSslMode"));
   sslmode_->addItem(Q("prefer: шифровать, если сервер умеет"), QStringLiteral("prefer"));
-  sslmode_->addItem(Q("require: только с шифрованием"), QStringLiteral("require"));
-  sslmode_->setCurrentIndex(s.sslmode == "require" ? 1 : 0);
+  sslmode_->addItem(Q("require: только с шифрованием, сервер не проверяется"), QStringLiteral("require"));
+  sslmode_->addItem(Q("verify-full: шифровать и проверять сервер по сертификату"), QStringLiteral("verify-full"));
+  sslmode_->setCurrentIndex(std::max(0, sslmode_->findData(QString::fromStdString(s.sslmode))));
+  // The root certificate that vouches for the server: verify-full checks against it.
+  rootCertificate_ = Field(this, "HistoryServerRootCertificate", s.sslrootcert);
+  rootCertificate_->setPlaceholderText(Q("файл корневого сертификата (.crt, .pem)"));
+  browseRootCertificate_ = new QPushButton(Q("Обзор..."), this);
+  browseRootCertificate_->setObjectName(QStringLiteral("HistoryServerBrowseRootCertificate"));
+  connect(browseRootCertificate_, &QPushButton::clicked, this, [this] {
+    const QString file = QFileDialog::getOpenFileName(this, Q("Корневой сертификат"), rootCertificate_->text(),
+                                                      Q("Сертификаты (*.crt *.pem *.cer);;Все файлы (*)"));
+    if (!file.isEmpty()) rootCertificate_->setText(file);
+  });
+  const auto verifying = [this] {
+    const bool on = sslmode_->currentData().toString() == QStringLiteral("verify-full");
+    rootCertificate_->setEnabled(on);
+    browseRootCertificate_->setEnabled(on);
+  };
+  connect(sslmode_, &QComboBox::currentIndexChanged, this, verifying);
+  verifying();
+  auto* rootRow = new QHBoxLayout;
+  rootRow->addWidget(rootCertificate_, 1);
+  rootRow->addWidget(browseRootCertificate_);
   form->addRow(Q("Сервер:"), host_);
   form->addRow(Q("Порт:"), port_);
   form->addRow(Q("База данных:"), database_);
   form->addRow(Q("Пользователь:"), user_);
   form->addRow(Q("Пароль:"), password_);
   form->addRow(Q("Шифрование (TLS):"), sslmode_);
+  form->addRow(Q("Корневой сертификат:"), rootRow);
   layout->addLayout(form);
 
   auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
@@ -77,6 +102,8 @@ HistoryServerChoice HistoryServerDialog::Choice() const {
   c.server.user = user_->text().trimmed().toStdString();
   c.server.password = password_->text().toStdString();
   c.server.sslmode = sslmode_->currentData().toString().toStdString();
+  // Kept only where it is used: the other modes check no certificate.
+  if (c.server.sslmode == "verify-full") c.server.sslrootcert = rootCertificate_->text().trimmed().toStdString();
   return c;
 }
 

@@ -1,7 +1,7 @@
 #pragma once
 // "Конфигурация" of the team's history server: whether to use one, its host (or socket folder),
-// port, database, user, password and TLS mode. The password is typed into a masked field and
-// never shown.
+// port, database, user, password and TLS mode (with the root certificate file that verify-full
+// checks the server against). The password is typed into a masked field and never shown.
 
 #include <QDialog>
 #include <memory>
@@ -12,6 +12,7 @@
 
 class QCheckBox;
 class QComboBox;
+class QPushButton;
 class QLineEdit;
 class QMessageBox;
 class QSpinBox;
@@ -38,6 +39,8 @@ class HistoryServerDialog final : public QDialog {
   QLineEdit* user_;
   QLineEdit* password_;
   QComboBox* sslmode_;
+  QLineEdit* rootCertificate_;
+  QPushButton* browseRootCertificate_;
 };
 
 }  // namespace kesta::ui

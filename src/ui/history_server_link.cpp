@@ -13,6 +13,7 @@
 #include "ui/history_server_dialog.h"
 #include "ui/qt_text.h"
 #include "ui/server_problem_words.h"
+#include "text/plural.h"
 
 namespace kesta::ui {
 
@@ -26,6 +27,15 @@ HistoryServerLink::HistoryServerLink(QStatusBar& statusBar, QMenu& configuration
   waiting_->setObjectName(QStringLiteral("HistoryWaiting"));
   waiting_->hide();
   statusBar_.addPermanentWidget(waiting_);
+  // The offer to send what was recorded before the server was set: a line in the status bar
+  // rather than a box that would stop the work, until it is answered.
+  offer_ = new QLabel(&statusBar_);
+  offer_->setObjectName(QStringLiteral("HistoryEarlierOffer"));
+  offer_->setTextFormat(Qt::RichText);
+  offer_->setTextInteractionFlags(Qt::LinksAccessibleByMouse | Qt::LinksAccessibleByKeyboard);
+  offer_->hide();
+  statusBar_.addPermanentWidget(offer_);
+  connect(offer_, &QLabel::linkActivated, this, [this](const QString& link) { EarlierEntriesAnswered(link == "send"); });
   timer_ = new QTimer(this);
   timer_->setInterval(kRetryMs);
   connect(timer_, &QTimer::timeout, this, [this] { Send(); });
@@ -58,16 +68,16 @@ void HistoryServerLink::Reopen() {
   ProblemGone();
   timer_->stop();
   timer_->setInterval(kRetryMs);
+  offer_->hide();
   const HistoryServerChoice choice = LoadHistoryServer(settingsFile_);
   if (choice.enabled && !localHistory_.empty()) {
     try {
       const std::string uri = history::ServerUriOf(choice.server);
+      // A file that cannot be opened leaves the server to keep what is recorded.
       const auto open = [&](history::SyncedHistoryStore::Notify notify) {
-        return std::make_shared<history::SyncedHistoryStore>(
-            history::OpenLocalHistory(localHistory_, HistoryOptions(localHistory_, [this](const std::string& text) {
-                                        Notice(text);
-                                      })),
-            uri, std::move(notify), history::Sending::Later);
+        return std::shared_ptr<history::SyncedHistoryStore>(history::OpenSyncedHistory(
+            localHistory_, uri, std::move(notify),
+            HistoryOptions(localHistory_, [this](const std::string& text) { Notice(text); }), history::Sending::Later));
       };
       store_ = open([this](const std::string& message) { Notice(message); });
       senderStore_ = open(nullptr);
@@ -118,6 +128,7 @@ void HistoryServerLink::Sent(const std::string& failure) {
     timer_->setInterval(problem.empty() ? kRetryMs : kRetryWhileDownMs);
   }
   ShowWaiting();
+  if (problem.empty()) OfferEarlierEntries();
   if (sendAgain_) {
     sendAgain_ = false;
     Send();
@@ -125,15 +136,51 @@ void HistoryServerLink::Sent(const std::string& failure) {
 }
 
 void HistoryServerLink::ShowWaiting() {
-  std::size_t waiting = 0;
+  // What waits, what the server refused, and a file that cannot be used, side by side.
+  std::vector<std::string> parts;
   try {
-    waiting = store_ ? store_->Waiting() : 0;
+    if (store_ && !store_->LocalProblem().empty()) parts.push_back("История этого компьютера недоступна");
+    if (const std::size_t waiting = store_ ? store_->Waiting() : 0) parts.push_back(history::WaitingText(waiting));
+    if (const std::size_t refused = store_ ? store_->Refused() : 0) parts.push_back(history::RefusedText(refused));
   } catch (const std::exception& error) {
     // The count is a word in the status bar; a history that fails it never ends the window.
     statusBar_.showMessage(QString::fromStdString(std::string("История: ") + error.what()), 15'000);
   }
-  waiting_->setText(QString::fromStdString(history::WaitingText(waiting)));
-  waiting_->setVisible(waiting != 0);
+  std::string text;
+  for (const std::string& part : parts) text += (text.empty() ? "" : "; ") + part;
+  waiting_->setText(QString::fromStdString(text));
+  waiting_->setToolTip(store_ && !store_->LocalProblem().empty()
+                           ? QString::fromStdString(history::LocalUnavailableText(store_->LocalProblem()))
+                           : QString());
+  waiting_->setVisible(!text.empty());
+}
+
+void HistoryServerLink::OfferEarlierEntries() {
+  if (!store_ || offer_->isVisible()) return;
+  try {
+    if (store_->EarlierEntriesOffered()) return;
+    const std::size_t earlier = store_->EarlierEntries();
+    if (earlier == 0) return;
+    const auto count = static_cast<std::int64_t>(earlier);
+    offer_->setText(Q("На сервере нет " + CountText(count, kOfRecordsWord) + ", сделанных до его подключения: "
+                      "<a href=\"send\">отправить</a> · <a href=\"keep\">не нужно</a>"));
+    offer_->show();
+  } catch (const std::exception&) {
+    // Asked again at the next sending.
+  }
+}
+
+void HistoryServerLink::EarlierEntriesAnswered(bool send) {
+  offer_->hide();
+  if (!store_) return;
+  try {
+    if (send) store_->SendEarlierEntries();
+    store_->NoteEarlierEntriesOffered();
+  } catch (const std::exception& error) {
+    statusBar_.showMessage(QString::fromStdString(std::string("История: ") + error.what()), kProblemShownMs);
+  }
+  ShowWaiting();
+  if (send) Send();
 }
 
 void HistoryServerLink::Notice(const std::string& message) {

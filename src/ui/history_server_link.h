@@ -52,6 +52,9 @@ class HistoryServerLink final : public QObject {
   // Shows "История: 2 записи не отправлены" while entries wait, nothing otherwise.
   void ShowWaiting();
   QAction* MenuItem() const { return item_; }
+  // The status bar's offer to send the entries recorded before the server was set: shown once
+  // the server answers, until answered, once per history file and server.
+  QLabel* EarlierEntriesOffer() const { return offer_; }
 
   // Told when the setting changed and `Store()` is another one.
   std::function<void()> onReopened;
@@ -62,12 +65,15 @@ class HistoryServerLink final : public QObject {
   // The server answers again: its problem leaves the status bar.
   void ProblemGone();
   void Sent(const std::string& failure);
+  void OfferEarlierEntries();
+  void EarlierEntriesAnswered(bool send);
 
   QStatusBar& statusBar_;
   std::filesystem::path settingsFile_;
   std::filesystem::path localHistory_;
   QAction* item_ = nullptr;
   QLabel* waiting_ = nullptr;
+  QLabel* offer_ = nullptr;
   QTimer* timer_ = nullptr;
   // Waits for a send under way to end.
   void FinishSend();

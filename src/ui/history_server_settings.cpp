@@ -61,7 +61,10 @@ HistoryServerChoice LoadHistoryServer(const fs::path& file) {
   choice.server.port = s.value("port", 5432).toInt();
   choice.server.database = s.value("database").toString().toStdString();
   choice.server.user = s.value("user").toString().toStdString();
-  choice.server.sslmode = s.value("sslmode", "prefer").toString() == "require" ? "require" : "prefer";
+  // A mode this program does not offer reads as the default.
+  const std::string sslmode = s.value("sslmode", "prefer").toString().toStdString();
+  choice.server.sslmode = sslmode == "require" || sslmode == "verify-full" ? sslmode : "prefer";
+  choice.server.sslrootcert = s.value("sslrootcert").toString().toStdString();
   if (s.value("password_in").toString() == "keychain") {
     choice.server.password = LoadSecret(kSecretKey).value_or("");
   } else if (std::ifstream in(PasswordFile(file), std::ios::binary); in) {
@@ -91,6 +94,7 @@ bool SaveHistoryServer(const fs::path& file, const HistoryServerChoice& choice, 
   s.setValue("database", Q(choice.server.database));
   s.setValue("user", Q(choice.server.user));
   s.setValue("sslmode", Q(choice.server.sslmode));
+  s.setValue("sslrootcert", Q(choice.server.sslrootcert));
   s.setValue("password_in", inKeychain ? "keychain" : "file");
   s.sync();
   return ok && s.status() == QSettings::NoError;

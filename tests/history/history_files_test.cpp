@@ -524,5 +524,41 @@ TEST(HistoryFilesTest, AHistoryOfTheFirstVersionIsSearchedAndBroughtUpToDate) {
   EXPECT_EQ(Query(file, "SELECT value FROM meta WHERE name = 'schema_version'"), std::to_string(kHistorySchemaVersion));
 }
 
+TEST(HistoryFilesTest, WhatWaitedInAHistoryOfTheSecondVersionStillWaitsAndARefusalKeepsItsReason) {
+  TempDir folder;
+  const fs::path file = folder / "history.sqlite";
+  std::vector<std::string> ids;
+  {
+    auto queued = OpenLocalHistory(file);
+    queued->QueueForServer(true);
+    for (int i = 0; i < 3; ++i) ids.push_back(queued->Add(ReadEntry("A", RecordWithKey(std::uint32_t(i), i), 1000 + i)));
+    queued->SetLabel(ids[2], "Б");
+  }
+  // As the second version left it: the queue without the refusals' reasons.
+  Sql(file, "ALTER TABLE unsent_entries DROP COLUMN refused; ALTER TABLE unsent_labels DROP COLUMN refused; "
+            "UPDATE meta SET value = '2' WHERE name = 'schema_version'");
+  HistoryOpenOptions reading;
+  reading.readOnly = true;
+  EXPECT_EQ(OpenLocalHistory(file, reading)->WaitingCount(), 3u) << "read as it is";
+  EXPECT_EQ(Query(file, "SELECT value FROM meta WHERE name = 'schema_version'"), "2");
+
+  auto store = OpenLocalHistory(file);
+  EXPECT_EQ(Query(file, "SELECT value FROM meta WHERE name = 'schema_version'"), std::to_string(kHistorySchemaVersion));
+  EXPECT_EQ(store->WaitingCount(), 3u);
+  store->EntryRefused(ids[0], "не UTF-8");
+  store->LabelRefused(store->WaitingLabels().at(0).seq, "отказ");
+  EXPECT_EQ(store->WaitingCount(), 2u);
+  EXPECT_EQ(store->RefusedCount(), 2u);
+  EXPECT_TRUE(store->WaitingLabels().empty());
+  ASSERT_EQ(store->RefusedEntries().size(), 1u);
+  EXPECT_EQ(store->RefusedEntries()[0].id, ids[0]);
+  EXPECT_EQ(store->RefusedEntries()[0].refused, "не UTF-8");
+  EXPECT_EQ(store->RefusedLabels().at(0).refused, "отказ");
+  // A label put right takes the entry back into the queue.
+  store->SetLabel(ids[0], "В");
+  EXPECT_EQ(store->WaitingCount(), 3u);
+  EXPECT_EQ(store->RefusedCount(), 1u);
+}
+
 }  // namespace
 }  // namespace kesta::history

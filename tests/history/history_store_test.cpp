@@ -12,6 +12,7 @@
 #include <set>
 
 #include "history/recorder.h"
+#include "history/synced_history_store.h"
 #include "history_test_entries.h"
 #include "keydb/encodings.h"
 #include "support/temp_dir.h"
@@ -29,6 +30,25 @@ class HistoryStoreTest : public ::testing::Test {
   fs::path File() const { return dir / "history.sqlite"; }
   TempDir dir;
 };
+
+TEST(HistoryQueueWords, CountsTakeTheirRussianForms) {
+  struct Case {
+    std::size_t count;
+    const char* waiting;
+    const char* refused;
+  };
+  const Case cases[] = {
+      {1, "История: 1 запись не отправлена", "История: 1 запись не принята сервером"},
+      {3, "История: 3 записи не отправлены", "История: 3 записи не приняты сервером"},
+      {5, "История: 5 записей не отправлено", "История: 5 записей не принято сервером"},
+      {12, "История: 12 записей не отправлено", "История: 12 записей не принято сервером"},
+      {21, "История: 21 запись не отправлена", "История: 21 запись не принята сервером"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(WaitingText(c.count), c.waiting);
+    EXPECT_EQ(RefusedText(c.count), c.refused);
+  }
+}
 
 TEST_F(HistoryStoreTest, AnEntryComesBackWithEveryFieldAndItsBytes) {
   auto store = OpenSqliteHistory(File());

@@ -23,30 +23,11 @@ using ::testing::Not;
 
 constexpr std::uint32_t kKey = 0x0A0B0C;
 
-struct Notices {
-  std::vector<std::string> messages;
-  SyncedHistoryStore::Notify Collect() {
-    return [this](const std::string& m) { messages.push_back(m); };
-  }
-  std::string All() const {
-    std::string all;
-    for (const auto& m : messages) all += m + "\n";
-    return all;
-  }
-};
-
 std::unique_ptr<HistoryStore> OpenOn(const std::string& uri, const TempFolder& folder, Notices& notices) {
   return OpenHistory(folder.path / "history.sqlite", uri, notices.Collect());
 }
 
 std::size_t WaitingOf(HistoryStore& store) { return dynamic_cast<SyncedHistoryStore&>(store).Waiting(); }
-
-// Restarts the shared server however a test that stopped it ends.
-struct RestartAtEnd {
-  ~RestartAtEnd() {
-    if (!Server().Running()) Server().Start();
-  }
-};
 
 TEST(PgHistory, RecordsAndListsThroughTheServer) {
   KESTA_REQUIRE_SERVER();
@@ -109,7 +90,8 @@ TEST(ServerAddress, MessagesNameTheServerWithoutItsPassword) {
       {"postgresql://ivanov:Секрет@db.example.org:6432/kesta?sslmode=require", "postgresql://ivanov@db.example.org:6432/kesta"},
       {"postgres://ivanov:%D0%A1@db.example.org/kesta", "postgresql://ivanov@db.example.org/kesta"},
       {"postgresql://ivanov:pw@/kesta?host=/run/postgresql&port=5433", "postgresql://ivanov@/kesta?host=/run/postgresql&port=5433"},
-      {"postgresql://ivanov@[::1]:5432/kesta", "postgresql://ivanov@::1:5432/kesta"},
+      {"postgresql://ivanov@[::1]:55434/kesta", "postgresql://ivanov@[::1]:55434/kesta"},
+      {"postgresql://ivanov@[fe80::1],db.example.org:6432/kesta", "postgresql://ivanov@[fe80::1],db.example.org:6432/kesta"},
   };
   for (const auto& [uri, shown] : cases) {
     EXPECT_TRUE(IsServerUri(uri));

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -13,6 +14,19 @@
 #include "pg_test_server.h"
 
 namespace kesta::history::testing {
+
+// What a store told, in order.
+struct Notices {
+  std::vector<std::string> messages;
+  std::function<void(const std::string&)> Collect() {
+    return [this](const std::string& m) { messages.push_back(m); };
+  }
+  std::string All() const {
+    std::string all;
+    for (const auto& m : messages) all += m + "\n";
+    return all;
+  }
+};
 
 // Started on first use, stopped when the test program ends.
 PgTestServer& Server();
@@ -25,6 +39,13 @@ PgTestServer& Server();
     ASSERT_TRUE(::kesta::history::testing::Server().Running())                        \
         << ::kesta::history::testing::Server().Problem();                             \
   } while (false)
+
+// Restarts the shared server however a test that stopped it ends.
+struct RestartAtEnd {
+  ~RestartAtEnd() {
+    if (!Server().Running()) Server().Start();
+  }
+};
 
 struct TempFolder {
   TempFolder();

@@ -1,6 +1,9 @@
 #include "pg_test_server.h"
 
+#include <arpa/inet.h>
 #include <fcntl.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
 #include <libpq-fe.h>
 #include <pwd.h>
 #include <signal.h>
@@ -49,9 +52,24 @@ std::string Encoded(const std::string& text) {
   return out;
 }
 
+// A port of 127.0.0.1 that no program listens on now.
+int FreeTcpPort() {
+  const int fd = socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t length = sizeof(address);
+  int port = 0;
+  if (fd >= 0 && bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)) == 0 &&
+      getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) == 0)
+    port = ntohs(address.sin_port);
+  if (fd >= 0) close(fd);
+  return port;
+}
+
 }  // namespace
 
-PgTestServer::PgTestServer() {
+PgTestServer::PgTestServer(Listen listen) : listen_(listen) {
   bin_ = ServerPrograms();
   if (bin_.empty()) {
     problem_ = "PostgreSQL is not installed (no /usr/lib/postgresql/*/bin/pg_ctl): run scripts/setup.sh";
@@ -63,8 +81,9 @@ PgTestServer::PgTestServer() {
     return;
   }
   folder_ = pattern;
-  // Each test program has its own folder, so the socket's port number never collides.
-  port_ = 20000 + static_cast<int>(getpid() % 20000);
+  // Each test program has its own folder, so the socket's port number never collides; one on
+  // TCP too takes a port nobody uses now.
+  port_ = listen_ == Listen::Socket ? 20000 + static_cast<int>(getpid() % 20000) : FreeTcpPort();
   if (geteuid() == 0) {
     const passwd* nobody = getpwnam("nobody");
     if (!nobody) {
@@ -122,8 +141,9 @@ PgTestServer::~PgTestServer() {
 }
 
 bool PgTestServer::Start() {
-  const std::string options = "-k " + folder_ + " -p " + std::to_string(port_) +
-                              " -c listen_addresses='' -c fsync=off -c synchronous_commit=off -c max_connections=40";
+  const std::string listen = listen_ == Listen::Socket ? "''" : "127.0.0.1";
+  const std::string options = "-k " + folder_ + " -p " + std::to_string(port_) + " -c listen_addresses=" + listen +
+                              " -c fsync=off -c synchronous_commit=off -c max_connections=40";
   running_ =
       Run({bin_ + "/pg_ctl", "-D", folder_ + "/data", "-o", options, "-l", folder_ + "/server.log", "-w", "-s", "start"},
           true) == 0;
@@ -143,9 +163,34 @@ std::string PgTestServer::Uri(const std::string& database, const std::string& us
          "&port=" + std::to_string(port_);
 }
 
+std::string PgTestServer::TcpUri(const std::string& hostPort, const std::string& database,
+                                 const std::string& settings) const {
+  return "postgresql://" + Encoded(kUser) + ":" + Encoded(kPassword) + "@" + hostPort + "/" + database +
+         (settings.empty() ? std::string() : "?" + settings);
+}
+
 std::string PgTestServer::CreateDatabase(const std::string& name) {
   Exec("postgres", "CREATE DATABASE " + name);
   return name;
+}
+
+std::string PgTestServer::EnableTls(const std::string& certificateFile, const std::string& keyFile) {
+  const fs::path data = fs::path(folder_) / "data";
+  std::error_code ec;
+  for (const auto& [from, to] : {std::pair{certificateFile, "server.crt"}, std::pair{keyFile, "server.key"}}) {
+    fs::copy_file(from, data / to, fs::copy_options::overwrite_existing, ec);
+    if (ec) return "cannot copy " + from + ": " + ec.message();
+    fs::permissions(data / to, fs::perms::owner_read | fs::perms::owner_write, ec);
+    if (!owner_.empty()) {
+      const passwd* nobody = getpwnam(owner_.c_str());
+      if (!nobody || chown((data / to).c_str(), nobody->pw_uid, nobody->pw_gid) != 0) return "cannot hand " + std::string(to) + " over";
+    }
+  }
+  // Each on its own: ALTER SYSTEM runs outside a transaction only.
+  for (const char* sql : {"ALTER SYSTEM SET ssl_cert_file = 'server.crt'", "ALTER SYSTEM SET ssl_key_file = 'server.key'",
+                          "ALTER SYSTEM SET ssl = on", "SELECT pg_reload_conf()"})
+    if (std::string error = Exec("postgres", sql); !error.empty()) return error;
+  return {};
 }
 
 std::string PgTestServer::Exec(const std::string& database, const std::string& sql) const {

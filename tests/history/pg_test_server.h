@@ -15,7 +15,11 @@ class PgTestServer {
   static constexpr const char* kUser = "kesta_admin";
   static constexpr const char* kPassword = "s3cret-Пароль";
 
-  PgTestServer();
+  // Where it listens: its Unix socket only, or also TCP on 127.0.0.1 at the same port (for TLS,
+  // which PostgreSQL never speaks on a Unix socket).
+  enum class Listen { Socket, SocketAndTcp };
+
+  explicit PgTestServer(Listen listen = Listen::Socket);
   ~PgTestServer();
   PgTestServer(const PgTestServer&) = delete;
   PgTestServer& operator=(const PgTestServer&) = delete;
@@ -32,6 +36,9 @@ class PgTestServer {
   // "postgresql://user:password@/database?host=SOCKET_FOLDER&port=N".
   std::string Uri(const std::string& database, const std::string& user = kUser,
                   const std::string& password = kPassword) const;
+  // The same over TCP at `hostPort` ("127.0.0.1:5555": a relay, or this server on TCP), with
+  // `settings` after a "?" when given.
+  std::string TcpUri(const std::string& hostPort, const std::string& database, const std::string& settings = {}) const;
   // A new empty database of the administrator.
   std::string CreateDatabase(const std::string& name);
   // Runs SQL as the administrator on `database`; "" or the server's error.
@@ -40,7 +47,13 @@ class PgTestServer {
   std::string Value(const std::string& database, const std::string& sql) const;
 
   const std::string& SocketFolder() const { return folder_; }
+  // The socket itself, for a relay in front of it.
+  std::string SocketPath() const { return folder_ + "/.s.PGSQL." + std::to_string(port_); }
   int Port() const { return port_; }
+
+  // Turns TLS on with the certificate and key files given (PEM), copied into the cluster's
+  // folder for its owner; "" or why not.
+  std::string EnableTls(const std::string& certificateFile, const std::string& keyFile);
 
  private:
   void SweepAbandoned() const;
@@ -51,6 +64,7 @@ class PgTestServer {
   std::string owner_;  // the user the cluster runs as, when that is not us
   std::string problem_;
   int port_ = 5432;
+  Listen listen_ = Listen::Socket;
   bool running_ = false;
 };
 

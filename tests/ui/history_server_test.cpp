@@ -7,6 +7,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenuBar>
+#include <QSettings>
 #include <QSpinBox>
 #include <QStatusBar>
 #include <QTest>
@@ -108,6 +109,40 @@ TEST(HistoryServerSetting, TheDialogShowsTheSettingAndMasksThePassword) {
             "postgresql://installer:%D0%B4%D1%80%D1%83%D0%B3%D0%BE%D0%B9@db.example.org:6432/kesta?sslmode=prefer");
 }
 
+TEST(HistoryServerSetting, VerifyFullTakesARootCertificateFileThatTheSettingKeeps) {
+  kesta::testing::TempDir dir;
+  const fs::path file = dir / "history-server.ini";
+  HistoryServerChoice choice = Unreachable();
+  choice.server.sslmode = "verify-full";
+  choice.server.sslrootcert = "/etc/kesta/корень.crt";
+  ASSERT_TRUE(SaveHistoryServer(file, choice, false));
+  const HistoryServerChoice back = LoadHistoryServer(file);
+  EXPECT_EQ(back.server.sslmode, "verify-full");
+  EXPECT_EQ(back.server.sslrootcert, "/etc/kesta/корень.crt");
+
+  HistoryServerDialog dialog(back);
+  auto* mode = dialog.findChild<QComboBox*>("HistoryServerSslMode");
+  auto* root = dialog.findChild<QLineEdit*>("HistoryServerRootCertificate");
+  ASSERT_NE(mode, nullptr);
+  ASSERT_NE(root, nullptr);
+  EXPECT_EQ(mode->currentData().toString(), QStringLiteral("verify-full"));
+  EXPECT_EQ(root->text(), QString::fromUtf8("/etc/kesta/корень.crt"));
+  EXPECT_TRUE(root->isEnabled());
+  EXPECT_THAT(history::ServerUriOf(dialog.Choice().server),
+              HasSubstr("?sslmode=verify-full&sslrootcert=%2Fetc%2Fkesta%2F%D0%BA%D0%BE%D1%80%D0%B5%D0%BD%D1%8C.crt"));
+  // The modes that check nothing take no certificate.
+  mode->setCurrentIndex(mode->findData(QStringLiteral("require")));
+  EXPECT_FALSE(root->isEnabled());
+  EXPECT_EQ(dialog.Choice().server.sslrootcert, "");
+  EXPECT_THAT(history::ServerUriOf(dialog.Choice().server), Not(HasSubstr("sslrootcert")));
+  // A mode written by hand that the dialog does not offer reads as the default.
+  {
+    QSettings edited(QString::fromStdString(file.string()), QSettings::IniFormat);
+    edited.setValue("sslmode", "allow");
+  }
+  EXPECT_EQ(LoadHistoryServer(file).server.sslmode, "prefer");
+}
+
 // libpq's English and the server's whole address become a short Russian sentence; the store's
 // own text stays for the details.
 TEST(HistoryServerWords, TheServersFailuresInTheWindowsWords) {
@@ -136,6 +171,15 @@ TEST(HistoryServerWords, TheServersFailuresInTheWindowsWords) {
        "Сервер истории недоступен (kesta@/db?host=/run/postgresql): нет связи"},
       {"сервер истории postgresql://kesta@host:5432/db: схема истории версии 3, эта версия знает 1",
        "Сервер истории (kesta@host:5432/db): схема истории версии 3, эта версия знает 1"},
+      // The program's own deadlines, and TLS that checks the server.
+      {"сервер истории недоступен: нет ответа за 4 с (postgresql://kesta@[::1]:5432/db)",
+       "Сервер истории недоступен (kesta@[::1]:5432/db): нет ответа за 4 с"},
+      {"сервер истории postgresql://kesta@host:5432/db: нет ответа за 10 с",
+       "Сервер истории (kesta@host:5432/db): нет ответа за 10 с"},
+      {"сервер истории недоступен: SSL error: certificate verify failed" + server,
+       "Сервер истории недоступен (kesta@host:5432/db): сертификат сервера не заверен указанным корневым сертификатом"},
+      {"сервер истории недоступен: server certificate for \"localhost\" does not match host name \"host\"" + server,
+       "Сервер истории недоступен (kesta@host:5432/db): сертификат сервера выдан на другое имя"},
   };
   for (const auto& [technical, summary] : cases) {
     const ServerProblemWords words = ServerProblemInWords(technical);
@@ -146,6 +190,16 @@ TEST(HistoryServerWords, TheServersFailuresInTheWindowsWords) {
   const std::string own = "История недоступна: файл истории занят другой программой";
   EXPECT_EQ(ServerProblemInWords(own).summary, own);
   EXPECT_EQ(ServerProblemInWords(own).details, "");
+}
+
+TEST(HistoryServerWords, AServersWarningShowsItsFirstLineAndKeepsTheServersOwnTextForTheDetails) {
+  const std::string notice = "сервер истории postgresql://kesta@host:5432/db: предупреждение сервера\n"
+                             "WARNING: terminating connection because of crash of another server process";
+  const ServerProblemWords words = ServerProblemInWords(notice);
+  EXPECT_EQ(words.summary, "Сервер истории (kesta@host:5432/db): предупреждение сервера");
+  EXPECT_EQ(words.details, notice);
+  const std::string badAddress = "адрес сервера истории задан неверно: код %00 недопустим, знак 23";
+  EXPECT_EQ(ServerProblemInWords(badAddress).summary, badAddress);
 }
 
 TEST(HistoryServerWords, ACheckThatFailedShowsAWarningWithLibpqsWordsInTheDetails) {

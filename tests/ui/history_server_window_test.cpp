@@ -15,6 +15,7 @@
 #include "form_fixture.h"
 #include "history/key_index.h"
 #include "history/pg_support.h"
+#include "history/sqlite_history_store.h"
 #include "history/synced_history_store.h"
 #include "layouts/layouts.h"
 #include "sim/virtual_adapter.h"
@@ -152,6 +153,62 @@ TEST_F(WindowOnServer, TheKeySearchInAllObjectsFindsOtherComputersEntriesOnTheSe
     objects.push_back(p.label + ": " + history::PlaceText(p.where, p.apartment, p.keyNumber));
   std::sort(objects.begin(), objects.end());
   EXPECT_EQ(objects, (std::vector<std::string>{"Ленина 5/2: кв. 99, ключ 1", "Садовая 1: кв. 57, ключ 1"}));
+}
+
+QLabel* Offer(TForm1& form) { return form.statusBar()->findChild<QLabel*>("HistoryEarlierOffer"); }
+
+bool SentAll(TForm1& form) {
+  return QTest::qWaitFor([&] { return !form.HistoryServer().SendRunning(); }, 10'000);
+}
+
+TEST_F(WindowOnServer, TheEntriesRecordedBeforeTheServerAreOfferedOnceAndSentWhenTheUserSaysSo) {
+  {
+    auto alone = history::OpenSqliteHistory(historyFile);
+    alone->Add(history::testing::ReadEntry("Ленина 1", {}));
+    alone->Add(history::testing::ReadEntry("Ленина 2", {}));
+  }
+  TForm1& form = ShownOnVirtualAdapter();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return Offer(form)->isVisibleTo(&form); }, 10'000)) << ServerProblem();
+  EXPECT_TRUE(Offer(form)->text().contains(QString::fromUtf8("нет 2 записей, сделанных до его подключения")))
+      << Offer(form)->text().toStdString();
+  EXPECT_EQ(Server().Value(database, "SELECT count(*) FROM entries"), "0") << "nothing sent unasked";
+  emit Offer(form)->linkActivated(QStringLiteral("send"));
+  EXPECT_FALSE(Offer(form)->isVisibleTo(&form));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return Server().Value(database, "SELECT count(*) FROM entries") == "2"; }, 10'000))
+      << ServerProblem();
+  // Asked once for this file and server: not again when the window reopens the store.
+  form.HistoryServer().Reopen();
+  EXPECT_TRUE(SentAll(form));
+  EXPECT_FALSE(Offer(form)->isVisibleTo(&form));
+}
+
+TEST_F(WindowOnServer, AnEntryTheServerRefusesIsCountedInTheStatusBarAndTheNextReadArrives) {
+  {
+    // Queued by an earlier program with a label typed in a CP1251 terminal.
+    auto earlier = history::OpenSyncedHistory(historyFile, uri, nullptr, {}, history::Sending::Later);
+    earlier->Add(history::testing::ReadEntry("\xD3\xEB. \xCB\xE5\xED\xE8\xED\xE0 5", {}));
+  }
+  TForm1& form = ShownOnVirtualAdapter();
+  ReadChip("Мира 3", 0x2222);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return Server().Value(database, "SELECT count(*) FROM entries") == "1"; }, 10'000))
+      << ServerProblem();
+  EXPECT_TRUE(SentAll(form));
+  EXPECT_TRUE(Waiting()->isVisibleTo(&form));
+  EXPECT_EQ(Waiting()->text(), QString::fromUtf8("История: 1 запись не принята сервером"));
+  EXPECT_FALSE(Offer(form)->isVisibleTo(&form)) << "nothing recorded before the server";
+}
+
+TEST_F(WindowOnServer, WithoutAUsableHistoryFileAReadGoesStraightToTheServerAndTheStatusBarSaysSo) {
+  std::filesystem::create_directory(historyFile);  // a folder where the file should be
+  TForm1& form = ShownOnVirtualAdapter();
+  ReadChip("Ленина 5/2", 0x1111);
+  EXPECT_TRUE(QTest::qWaitFor(
+      [&] { return Server().Value(database, "SELECT count(*) FROM entries WHERE label = 'Ленина 5/2'") == "1"; }, 10'000))
+      << ServerProblem();
+  EXPECT_TRUE(SentAll(form));
+  EXPECT_TRUE(Waiting()->isVisibleTo(&form));
+  EXPECT_EQ(Waiting()->text(), QString::fromUtf8("История этого компьютера недоступна"));
+  EXPECT_TRUE(Waiting()->toolTip().contains(QString::fromUtf8("записи идут прямо на сервер")));
 }
 
 }  // namespace
