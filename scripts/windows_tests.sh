@@ -65,6 +65,7 @@ KESTA_TEST_FONT_DIR=$("$wine" winepath -w /usr/share/fonts/truetype/dejavu 2>/de
 export KESTA_TEST_FONT_DIR
 HOME=$sound_home ctest --preset mingw -j "$jobs"
 bash tests/windows/tool_under_wine.sh build/mingw/bin build/test/bin
+bash tests/windows/console_close_under_wine.sh build/mingw/bin build/test/bin
 if [[ -f build/mingw/bin/kesta-px.exe ]]; then
   [[ -x build/test/bin/kesta-px ]] || { echo "Windows stage: build/test/bin/kesta-px is missing"; exit 1; }
   # Its screenshots (and the screen of a failure) in build/mingw/shots.

@@ -30,27 +30,29 @@ std::optional<IdentifiedChip> MainWindowCore::IdentifyChipCommand(ChipKind chip,
   ChipContext context = MakeChipContext(factory, tap);
   TransferLog log;
   context.log = &log;
-  ChipImageRead read = WhileBusy([&] { return ReadChipImage(context, chip); });
-  if (read.result != ChipResult::Done) {
-    if (read.result == ChipResult::PortFailed) closeRequested = true;
-    if (recorder)
+  // The read goes into the history as it ended; a read done under the type it was recognised as,
+  // when there is one.
+  std::optional<IdentifiedChip> identified;
+  const auto record = [&](const ChipImageRead& read) {
+    if (read.result == ChipResult::Done) identified = Identify(chip, read.image);
+    if (!recorder) return;
+    if (!identified) {
       if (auto entry = history::ChipReadEntry(chip, context.portName, read.result, log, doc, tap.lastMessage)) {
         entry->message = kIdentifyCommandText;
         recorder->Record(std::move(*entry));
       }
-    return std::nullopt;
-  }
-  IdentifiedChip identified = Identify(chip, std::move(read.image));
-  if (recorder) {
-    // The read goes into the history under the type it was recognised as, when there is one.
-    const auto possible = identified.recognition.Possible();
+      return;
+    }
+    const auto possible = identified->recognition.Possible();
     const IntercomType type =
-        identified.recognition.verdict == Verdict::OneType ? possible.front()->type : doc.selection.type;
-    history::Entry entry = history::ChipBackupEntry(chip, context.portName, type, identified.image);
+        identified->recognition.verdict == Verdict::OneType ? possible.front()->type : doc.selection.type;
+    history::Entry entry = history::ChipBackupEntry(chip, context.portName, type, identified->image);
     entry.operation = history::Operation::ChipRead;
     entry.message = kIdentifyCommandText;
     recorder->Record(std::move(entry));
-  }
+  };
+  const ChipImageRead read = RunTransfer(context, [&] { return ReadChipImage(context, chip); }, record);
+  if (read.result == ChipResult::PortFailed) closeRequested = true;
   return identified;
 }
 

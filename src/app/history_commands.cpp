@@ -92,35 +92,27 @@ std::optional<std::string> CompareWithChip(MainWindowCore& core, Ui& ui, const C
   context.capture = &core.capture;
   TransferLog log;
   context.log = &log;
-  const ChipImageRead read = [&] {
-    // Busy while the chip is read, and idle again however the read ends (an exception too).
-    struct Idle {
-      bool& busy;
-      ~Idle() { busy = false; }
-    } idle{core.busy};
-    core.busy = true;
-    return ReadChipImage(context, *chip);
-  }();
-  const EntryRecord shown = ShownRecord(core);
-  // The recorder of now: the history setting may have been applied while the chip was read.
-  history::Recorder* recorder = core.recorder;
-  if (read.result != ChipResult::Done) {
-    if (read.result == ChipResult::PortFailed) core.closeRequested = true;
-    if (recorder) {
+  // What the chip holds goes into the history as a read; the shown data stay as they are.
+  std::optional<EntryRecord> onChip;
+  const auto record = [&](const ChipImageRead& read) {
+    if (read.result != ChipResult::Done) {
+      if (!core.recorder) return;
       if (auto entry = history::ChipReadEntry(*chip, context.portName, read.result, log, core.doc, tap.lastMessage)) {
         entry->message = entry->message.empty() ? kCompareWithChipTitle : entry->message;
-        recorder->Record(std::move(*entry));
+        core.recorder->Record(std::move(*entry));
       }
+      return;
     }
-    return std::nullopt;
-  }
-  // What the chip holds goes into the history as a read; the shown data stay as they are.
-  history::Entry entry = history::ChipBackupEntry(*chip, context.portName, shown.type, read.image);
-  entry.operation = history::Operation::ChipRead;
-  entry.message = kCompareWithChipTitle;
-  const std::optional<EntryRecord> onChip = RecordOfEntry(entry);
-  if (recorder) recorder->Record(entry);
+    history::Entry entry = history::ChipBackupEntry(*chip, context.portName, ShownRecord(core).type, read.image);
+    entry.operation = history::Operation::ChipRead;
+    entry.message = kCompareWithChipTitle;
+    onChip = RecordOfEntry(entry);
+    if (core.recorder) core.recorder->Record(std::move(entry));
+  };
+  const ChipImageRead read = core.RunTransfer(context, [&] { return ReadChipImage(context, *chip); }, record);
+  if (read.result == ChipResult::PortFailed) core.closeRequested = true;
   if (!onChip) return std::nullopt;
+  const EntryRecord shown = ShownRecord(core);
   return "Было: микросхема " + std::string(ChipName(*chip)) + "\nСтало: данные в окне\n\n" +
          ComparisonReport(*onChip, shown);
 }

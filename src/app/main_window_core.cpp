@@ -438,18 +438,21 @@ void MainWindowCore::ReadChipCommand(ChipKind chip, const ChipContextFactory& fa
   ChipContext context = MakeChipContext(factory, offer);
   TransferLog log;
   context.log = &log;
-  const ChipOutcome outcome = WhileBusy([&] { return ReadChip(context, chip, doc); });
-  // Asked before this read goes in: the object's latest entry before it.
   std::optional<std::string> doubt;
-  if (outcome.result == ChipResult::Done && recorder && recorder->store() && !recorder->label().empty()) {
-    try {
-      doubt = DoubtOfObject(*recorder->store(), recorder->label(), doc);
-    } catch (const std::exception&) {
-    }
-  }
-  if (recorder)
-    if (auto entry = history::ChipReadEntry(chip, context.portName, outcome.result, log, doc, tap.lastMessage))
-      recorder->Record(std::move(*entry));
+  const ChipOutcome outcome = RunTransfer(
+      context, [&] { return ReadChip(context, chip, doc); },
+      [&](const ChipOutcome& read) {
+        if (!recorder) return;
+        // Asked before this read goes in: the object's latest entry before it.
+        if (read.result == ChipResult::Done && recorder->store() && !recorder->label().empty()) {
+          try {
+            doubt = DoubtOfObject(*recorder->store(), recorder->label(), doc);
+          } catch (const std::exception&) {
+          }
+        }
+        if (auto entry = history::ChipReadEntry(chip, context.portName, read.result, log, doc, tap.lastMessage))
+          recorder->Record(std::move(*entry));
+      });
   LoadRejected = outcome.result == ChipResult::Rejected;
   switch (outcome.result) {
     case ChipResult::Done:
@@ -487,29 +490,32 @@ void MainWindowCore::WriteChipCommand(ChipKind chip, const ChipContextFactory& f
   TransferLog log;
   bool backupFailed = false;
   const KeyDatabase beforeWrite = doc.db;
-  const ChipOutcome outcome = WhileBusy([&]() -> ChipOutcome {
-    // The backup read and the write are one transfer: a cancel between them stops the write.
-    TransferSession transfer(context);
-    if (backupBeforeWrite && StoreLayoutOf(chip, doc.selection.type)) {
-      // What the chip holds goes into the history before the write replaces it; a chip that cannot
-      // be read is not written.
-      const ChipImageRead backup = ReadChipImage(context, chip);
-      if (backup.result != ChipResult::Done) {
-        backupFailed = true;
-        return {backup.result};
-      }
-      if (recorder)
-        recorder->Record(history::ChipBackupEntry(chip, context.portName, doc.selection.type, backup.image));
-    }
-    context.log = &log;
-    return WriteChip(context, chip, doc);
-  });
-  if (recorder && !backupFailed)
-    if (auto entry = history::ChipWriteEntry(chip, context.portName, outcome.result, log, doc, context.verifyWrites,
-                                             tap.lastMessage)) {
-      if (FileOpened) entry->filePath = history::FileEntryPath(PathFromUtf8(CurrentFileName));
-      recorder->Record(std::move(*entry));
-    }
+  // The backup read and the write are one transfer: a cancel between them stops the write.
+  const ChipOutcome outcome = RunTransfer(
+      context,
+      [&]() -> ChipOutcome {
+        if (backupBeforeWrite && StoreLayoutOf(chip, doc.selection.type)) {
+          // What the chip holds goes into the history before the write replaces it; a chip that
+          // cannot be read is not written.
+          const ChipImageRead backup = ReadChipImage(context, chip);
+          if (backup.result != ChipResult::Done) {
+            backupFailed = true;
+            return {backup.result};
+          }
+          if (recorder)
+            recorder->Record(history::ChipBackupEntry(chip, context.portName, doc.selection.type, backup.image));
+        }
+        context.log = &log;
+        return WriteChip(context, chip, doc);
+      },
+      [&](const ChipOutcome& written) {
+        if (!recorder || backupFailed) return;
+        if (auto entry = history::ChipWriteEntry(chip, context.portName, written.result, log, doc,
+                                                 context.verifyWrites, tap.lastMessage)) {
+          if (FileOpened) entry->filePath = history::FileEntryPath(PathFromUtf8(CurrentFileName));
+          recorder->Record(std::move(*entry));
+        }
+      });
   // The image's store put the header check it derives into the record: a value of the program's,
   // not a change of the user's. The unchanged state takes the same derived value.
   if (!(doc.db == beforeWrite))
@@ -525,10 +531,13 @@ void MainWindowCore::CopyChipCommand(ChipKind chip, const ChipContextFactory& fa
   ChipContext context = MakeChipContext(factory, tap);
   TransferLog log;
   context.log = &log;
-  const ChipOutcome outcome = WhileBusy([&] { return CopyChip(context, chip); });
-  if (recorder)
-    for (history::Entry& entry : history::ChipCopyEntries(chip, context.portName, outcome.result, log, tap.lastMessage))
-      recorder->Record(std::move(entry));
+  const ChipOutcome outcome =
+      RunTransfer(context, [&] { return CopyChip(context, chip); }, [&](const ChipOutcome& copied) {
+        if (!recorder) return;
+        for (history::Entry& entry :
+             history::ChipCopyEntries(chip, context.portName, copied.result, log, tap.lastMessage))
+          recorder->Record(std::move(entry));
+      });
   if (outcome.result == ChipResult::PortFailed) closeRequested = true;
 }
 

@@ -19,6 +19,7 @@
 #include "document/ui.h"
 #include "chips/chip_engine.h"
 #include "chips/stop_capture.h"
+#include "chips/transfer_session.h"
 #include "edit/editor_state.h"
 
 namespace kesta {
@@ -178,6 +179,23 @@ class MainWindowCore {
   // The close request of a port or file failure, taken once.
   bool TakeCloseRequest() { return std::exchange(closeRequested, false); }
 
+  // Runs a chip command as one transfer with `busy` set (cleared however it ends, an exception
+  // too), then hands what it returned to `record`, which takes `recorder` as it is by then.
+  template <typename Command, typename Record>
+  auto RunTransfer(ChipContext& context, Command command, Record record) {
+    return TransferSession::Run(
+        context,
+        [&] {
+          struct Clear {
+            bool& flag;
+            ~Clear() { flag = false; }
+          } clear{busy};
+          busy = true;
+          return command();
+        },
+        record);
+  }
+
  private:
   void ShowTypePage();
   // A command changed the data from `before`: one step to undo when the record differs.
@@ -191,17 +209,6 @@ class MainWindowCore {
   bool Save(bool chooseName);
   // The command's context from the window's factory, with the core's own settings.
   ChipContext MakeChipContext(const ChipContextFactory& factory, Ui& ui);
-  // Runs a transfer with `busy` set; it is cleared however the transfer ends, an exception too.
-  template <typename Transfer>
-  auto WhileBusy(Transfer transfer) {
-    struct Clear {
-      bool& flag;
-      ~Clear() { flag = false; }
-    } clear{busy};
-    busy = true;
-    return transfer();
-  }
-
   WindowUi& ui_;
   FileFormat fileFormat_ = FileFormat::DataFile;
   std::optional<FileChoice> recentChoice_;  // the file OpenRecent opens in place of the dialog

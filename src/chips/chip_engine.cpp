@@ -249,7 +249,9 @@ ChipOutcome WriteChip(ChipContext& context, ChipKind chip, Document& doc) {
     return {report.status == BlockStatus::Cancelled ? ChipResult::Cancelled : ChipResult::TransferFailed, false,
             progress};
   }
-  RunCommandExchange(context, CmdStop, {}, 0, WaitMode::Plain);
+  // A read-back follows on a fresh port: the stop's answer is taken here, so that however late it
+  // comes it can never reach the reading that follows.
+  RunCommandExchange(context, CmdStop, {}, context.verifyWrites ? 1 : 0, WaitMode::Plain);
   session.ClosePort();
 
   // What went to the chip: the image cut or padded with 0xFF to the chip's size.

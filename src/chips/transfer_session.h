@@ -4,7 +4,10 @@
 // transfer), the port opened with its messages, the gauge shown, and on every way out (done,
 // failed, cancelled, an exception) the port closed and the gauge hidden. Commands that run
 // inside another (the backup read before a write, the read-back after it) join the outer
-// session: a cancel given between them stops the whole command.
+// session: a cancel given between them stops the whole command. Run hands what the command
+// returned to the history's recording step once the session has ended.
+
+#include <utility>
 
 #include "chips/chip_engine.h"
 
@@ -16,6 +19,21 @@ class TransferSession {
   ~TransferSession();
   TransferSession(const TransferSession&) = delete;
   TransferSession& operator=(const TransferSession&) = delete;
+
+  // Runs `command` as one transfer and then, with the session ended (the port closed, the gauge
+  // hidden, the cancel handle clear), hands what it returned to `record`. The recording step
+  // looks up its recorder when it is called, never before the transfer: a window pumps its events
+  // while a chip is read, and the history may have been set up anew meanwhile. A command that
+  // throws records nothing.
+  template <class Command, class Record>
+  static auto Run(ChipContext& context, Command&& command, Record&& record) {
+    auto outcome = [&] {
+      const TransferSession session(context);
+      return std::forward<Command>(command)();
+    }();
+    std::forward<Record>(record)(std::as_const(outcome));
+    return outcome;
+  }
 
   // Opens the chosen port; a failure shows its message.
   bool OpenPort();

@@ -130,11 +130,14 @@ int CommandRead(const std::vector<std::string>& words, std::ostream& err) {
   context.log = &log;
   Document doc;
   doc.selection.type = *options.type;
-  const ChipResult result = ReadChip(context, chip, doc).result;
-  if (auto entry = history::ChipReadEntry(chip, port, result, log, doc, tap.lastMessage)) {
-    if (result == ChipResult::Done) entry->filePath = history::FileEntryPath(FileArg(args.positional[0]));
-    recorder->Record(std::move(*entry));
-  }
+  const ChipResult result = TransferSession::Run(
+      context, [&] { return ReadChip(context, chip, doc).result; },
+      [&](ChipResult read) {
+        if (auto entry = history::ChipReadEntry(chip, port, read, log, doc, tap.lastMessage)) {
+          if (read == ChipResult::Done) entry->filePath = history::FileEntryPath(FileArg(args.positional[0]));
+          recorder->Record(std::move(*entry));
+        }
+      });
   const int status = StatusOf(result, ui, port);
   SaveOutput(doc, FileArg(args.positional[0]));
   return status;
@@ -169,26 +172,32 @@ int CommandWrite(const std::vector<std::string>& words, std::ostream& err) {
   const TerminalUi::InterruptScope interrupts(adapter.exchange.CancelHandle());
   history::ErrorTap tap(ui);
   ChipContext context = ContextOf(adapter, tap, port, images);
-  // The backup read and the write are one transfer: Ctrl-C between them stops the write.
-  const TransferSession transfer(context);
-  if (args.Has("--backup") && StoreLayoutOf(chip, doc.selection.type)) {
-    // What the chip holds now goes into the history before anything overwrites it.
-    const ChipImageRead backup = ReadChipImage(context, chip);
-    if (backup.result != ChipResult::Done) {
-      err << "Содержимое микросхемы не прочитано: запись не выполнена\n";
-      return StatusOf(backup.result, ui, port);
-    }
-    const std::string id = recorder->Record(history::ChipBackupEntry(chip, port, doc.selection.type, backup.image));
-    if (!id.empty()) err << "Содержимое микросхемы сохранено в истории: " << id.substr(0, 12) << "\n";
-  }
   TransferLog log;
-  context.log = &log;
-  context.verifyWrites = args.Has("--verify");
-  const ChipResult result = WriteChip(context, chip, doc).result;
-  if (auto entry = history::ChipWriteEntry(chip, port, result, log, doc, context.verifyWrites, tap.lastMessage)) {
-    entry->filePath = input;
-    recorder->Record(std::move(*entry));
-  }
+  bool backupRead = true;
+  // The backup read and the write are one transfer: Ctrl-C between them stops the write.
+  const auto command = [&] {
+    if (args.Has("--backup") && StoreLayoutOf(chip, doc.selection.type)) {
+      // What the chip holds now goes into the history before anything overwrites it.
+      const ChipImageRead backup = ReadChipImage(context, chip);
+      if (backup.result != ChipResult::Done) {
+        backupRead = false;
+        return backup.result;
+      }
+      const std::string id = recorder->Record(history::ChipBackupEntry(chip, port, doc.selection.type, backup.image));
+      if (!id.empty()) err << "Содержимое микросхемы сохранено в истории: " << id.substr(0, 12) << "\n";
+    }
+    context.log = &log;
+    context.verifyWrites = args.Has("--verify");
+    return WriteChip(context, chip, doc).result;
+  };
+  const ChipResult result = TransferSession::Run(context, command, [&](ChipResult written) {
+    if (!backupRead) return;
+    if (auto entry = history::ChipWriteEntry(chip, port, written, log, doc, context.verifyWrites, tap.lastMessage)) {
+      entry->filePath = input;
+      recorder->Record(std::move(*entry));
+    }
+  });
+  if (!backupRead) err << "Содержимое микросхемы не прочитано: запись не выполнена\n";
   return StatusOf(result, ui, port);
 }
 
@@ -206,9 +215,11 @@ int CommandCopy(const std::vector<std::string>& words, std::ostream& err) {
   ChipContext context = ContextOf(adapter, tap, port, images);
   TransferLog log;
   context.log = &log;
-  const ChipResult result = CopyChip(context, chip).result;
-  for (history::Entry& entry : history::ChipCopyEntries(chip, port, result, log, tap.lastMessage))
-    recorder->Record(std::move(entry));
+  const ChipResult result =
+      TransferSession::Run(context, [&] { return CopyChip(context, chip).result; }, [&](ChipResult copied) {
+        for (history::Entry& entry : history::ChipCopyEntries(chip, port, copied, log, tap.lastMessage))
+          recorder->Record(std::move(entry));
+      });
   return StatusOf(result, ui, port);
 }
 

@@ -3,31 +3,45 @@
 namespace kesta::sim {
 
 void PacedSender::Push(const std::vector<OutputByte>& bytes, Clock::time_point now) {
+  if (bytes.empty()) return;
   // A line that has been idle starts its schedule now, not in the past.
-  if (queue_.empty() && lineFree_ < now) lineFree_ = now;
-  queue_.insert(queue_.end(), bytes.begin(), bytes.end());
+  if (pieces_.empty() && lineFree_ < now) lineFree_ = now;
+  for (std::size_t i = 0; i < bytes.size(); ++i) {
+    if (i == 0 || bytes[i].gapBefore.count() > 0) pieces_.push_back({{}, bytes[i].gapBefore});
+    pieces_.back().bytes.push_back(bytes[i].value);
+  }
+}
+
+std::size_t PacedSender::Pending() const {
+  std::size_t bytes = 0;
+  for (const Piece& piece : pieces_) bytes += piece.bytes.size();
+  return bytes;
+}
+
+PacedSender::Clock::time_point PacedSender::DueOf(const Piece& piece) const {
+  return lineFree_ + piece.gapBefore + perByte_ * static_cast<long>(piece.bytes.size());
 }
 
 std::optional<PacedSender::Clock::time_point> PacedSender::NextDue() const {
-  if (queue_.empty()) return std::nullopt;
-  return lineFree_ + queue_.front().gapBefore + perByte_;
+  if (pieces_.empty()) return std::nullopt;
+  return DueOf(pieces_.front());
 }
 
 std::vector<std::uint8_t> PacedSender::TakeDue(Clock::time_point now) {
   std::vector<std::uint8_t> due;
-  while (!queue_.empty()) {
-    // A byte has arrived once its last stop bit has left the line.
-    const Clock::time_point arrived = lineFree_ + queue_.front().gapBefore + perByte_;
+  while (!pieces_.empty()) {
+    // A piece has arrived once the last stop bit of its last byte has left the line.
+    const Clock::time_point arrived = DueOf(pieces_.front());
     if (arrived > now) break;
-    due.push_back(queue_.front().value);
-    queue_.pop_front();
+    due.insert(due.end(), pieces_.front().bytes.begin(), pieces_.front().bytes.end());
+    pieces_.pop_front();
     lineFree_ = arrived;
   }
   return due;
 }
 
 void PacedSender::Clear() {
-  queue_.clear();
+  pieces_.clear();
 }
 
 }  // namespace kesta::sim

@@ -38,11 +38,18 @@ class TableUi final : public ScriptedUi {
   CancelToken* watched = nullptr;
 };
 
+struct Command;
+// How a command ends: the adapter answers every block, a block fails, "Прервать" half-way, or
+// the command fails with an exception (the gauge throws).
+enum class Way { Done, Failed, Cancelled, Exception };
+
 class TransferSessionTest : public ::testing::Test {
  protected:
   TransferSessionTest() : port(adapter), exchange(port, clock), context{port, exchange, clock, ui, "virtual", dir.path()} {}
 
   void InsertBlank() { adapter.Insert(sim::Chip{ChipKind::Chip24C16, std::vector<std::uint8_t>(2048, 0x00), {}}); }
+  // The adapter and the Ui set up so that `command` ends the `way` asked.
+  void PrepareWayOut(const Command& command, Way way);
   static Document Shown() {
     Document doc;
     doc.selection.type = IntercomType::Fim72;
@@ -91,27 +98,46 @@ const std::vector<Command>& Commands() {
   return commands;
 }
 
+constexpr Way kWaysOut[] = {Way::Done, Way::Failed, Way::Cancelled, Way::Exception};
+
+std::optional<ChipResult> ExpectedResult(Way way) {
+  switch (way) {
+    case Way::Done:
+      return ChipResult::Done;
+    case Way::Failed:
+      return ChipResult::TransferFailed;
+    case Way::Cancelled:
+      return ChipResult::Cancelled;
+    case Way::Exception:
+      break;
+  }
+  return std::nullopt;
+}
+
+void TransferSessionTest::PrepareWayOut(const Command& command, Way way) {
+  InsertBlank();
+  adapter.ClearFault();
+  ui.cancel = false;
+  ui.cancelAtPosition.reset();
+  ui.throwAtPosition.reset();
+  ui.answers = {Answer::Ok, Answer::Ok};  // the copy's two chips
+  if (way == Way::Failed) {
+    sim::AdapterFault fault;
+    fault.kind = sim::FaultKind::WrongSum;  // a read block's sum, or a written block's acknowledgement
+    fault.fromBlock = 3;
+    adapter.SetFault(fault);
+    fault.kind = sim::FaultKind::WrongAck;
+    if (std::string(command.name).find("write") != std::string::npos) adapter.SetFault(fault);
+  }
+  if (way == Way::Cancelled) ui.cancelAtPosition = 512;
+  if (way == Way::Exception) ui.throwAtPosition = 512;
+}
+
 TEST_F(TransferSessionTest, EveryCommandClosesThePortAndHidesTheGaugeOnEveryWayOut) {
-  enum class Way { Done, Failed, Cancelled, Exception };
   for (const Command& command : Commands()) {
-    for (const Way way : {Way::Done, Way::Failed, Way::Cancelled, Way::Exception}) {
+    for (const Way way : kWaysOut) {
       SCOPED_TRACE(std::string(command.name) + ", way " + std::to_string(static_cast<int>(way)));
-      InsertBlank();
-      adapter.ClearFault();
-      ui.cancel = false;
-      ui.cancelAtPosition.reset();
-      ui.throwAtPosition.reset();
-      ui.answers = {Answer::Ok, Answer::Ok};  // the copy's two chips
-      if (way == Way::Failed) {
-        sim::AdapterFault fault;
-        fault.kind = sim::FaultKind::WrongSum;  // a read block's sum, or a written block's acknowledgement
-        fault.fromBlock = 3;
-        adapter.SetFault(fault);
-        fault.kind = sim::FaultKind::WrongAck;
-        if (std::string(command.name).find("write") != std::string::npos) adapter.SetFault(fault);
-      }
-      if (way == Way::Cancelled) ui.cancelAtPosition = 512;
-      if (way == Way::Exception) ui.throwAtPosition = 512;
+      PrepareWayOut(command, way);
       const std::size_t opensBefore = port.Opens();
 
       std::optional<ChipResult> result;
@@ -120,17 +146,40 @@ TEST_F(TransferSessionTest, EveryCommandClosesThePortAndHidesTheGaugeOnEveryWayO
       else
         result = command.run(context);
 
-      const std::optional<ChipResult> expected = way == Way::Done        ? std::optional(ChipResult::Done)
-                                                 : way == Way::Failed    ? std::optional(ChipResult::TransferFailed)
-                                                 : way == Way::Cancelled ? std::optional(ChipResult::Cancelled)
-                                                                         : std::nullopt;
-      EXPECT_EQ(result, expected);
+      EXPECT_EQ(result, ExpectedResult(way));
       EXPECT_GT(port.Opens(), opensBefore) << "the command used the port";
       EXPECT_FALSE(port.IsOpen());
       EXPECT_EQ(port.Opens(), port.Closes());
       EXPECT_FALSE(ui.gaugeVisible);
       EXPECT_FALSE(exchange.CancelFired()) << "a cancel ends with its command";
       EXPECT_EQ(ui.watched, nullptr) << "the cancel button no longer reaches the handle";
+    }
+  }
+}
+
+TEST_F(TransferSessionTest, TheOutcomeGoesToTheRecordingStepOnceTheSessionHasEnded) {
+  for (const Command& command : Commands()) {
+    for (const Way way : kWaysOut) {
+      SCOPED_TRACE(std::string(command.name) + ", way " + std::to_string(static_cast<int>(way)));
+      PrepareWayOut(command, way);
+      std::optional<ChipResult> recorded;
+      const auto record = [&](ChipResult result) {
+        EXPECT_FALSE(recorded) << "recorded once";
+        recorded = result;
+        // What the history may look at when it records: the transfer is over.
+        EXPECT_FALSE(port.IsOpen());
+        EXPECT_FALSE(ui.gaugeVisible);
+        EXPECT_FALSE(exchange.CancelFired());
+        EXPECT_EQ(ui.watched, nullptr);
+      };
+      std::optional<ChipResult> result;
+      const auto run = [&] { return command.run(context); };
+      if (way == Way::Exception)
+        EXPECT_THROW(TransferSession::Run(context, run, record), std::runtime_error);
+      else
+        result = TransferSession::Run(context, run, record);
+      EXPECT_EQ(result, ExpectedResult(way));
+      EXPECT_EQ(recorded, result) << "what the command returned, and nothing after an exception";
     }
   }
 }

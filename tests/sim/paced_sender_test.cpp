@@ -14,16 +14,18 @@ std::vector<OutputByte> Bytes(std::size_t count) {
   return bytes;
 }
 
-TEST(PacedSender, ReleasesOneByteEachCharacterTime) {
+TEST(PacedSender, ReleasesEachAnswerWholeWhenItsLastByteHasLeftTheLine) {
   PacedSender sender(microseconds(625));
   const Clock::time_point t0 = Clock::now();
   sender.Push(Bytes(4), t0);
-  EXPECT_EQ(sender.NextDue(), t0 + microseconds(625));
-  EXPECT_TRUE(sender.TakeDue(t0 + microseconds(624)).empty());
-  EXPECT_EQ(sender.TakeDue(t0 + microseconds(625)), (std::vector<std::uint8_t>{0}));
-  EXPECT_EQ(sender.TakeDue(t0 + microseconds(2000)), (std::vector<std::uint8_t>{1, 2}));
+  sender.Push(Bytes(2), t0);  // the second answer waits for the line
+  EXPECT_EQ(sender.Pending(), 6u);
   EXPECT_EQ(sender.NextDue(), t0 + microseconds(2500));
-  EXPECT_EQ(sender.TakeDue(t0 + microseconds(2500)), (std::vector<std::uint8_t>{3}));
+  EXPECT_TRUE(sender.TakeDue(t0 + microseconds(2499)).empty()) << "no byte before the whole answer has arrived";
+  EXPECT_EQ(sender.TakeDue(t0 + microseconds(2500)), (std::vector<std::uint8_t>{0, 1, 2, 3}));
+  EXPECT_EQ(sender.NextDue(), t0 + microseconds(3750));
+  EXPECT_TRUE(sender.TakeDue(t0 + microseconds(3749)).empty());
+  EXPECT_EQ(sender.TakeDue(t0 + microseconds(3750)), (std::vector<std::uint8_t>{0, 1}));
   EXPECT_TRUE(sender.Empty());
   EXPECT_FALSE(sender.NextDue());
 }
@@ -31,14 +33,23 @@ TEST(PacedSender, ReleasesOneByteEachCharacterTime) {
 TEST(PacedSender, LateCallsDoNotShiftTheSchedule) {
   PacedSender sender(microseconds(625));
   const Clock::time_point t0 = Clock::now();
-  sender.Push(Bytes(129), t0);
+  for (int answer = 0; answer < 129; ++answer) sender.Push(Bytes(1), t0);
   std::size_t sent = 0;
-  // Irregular wake-ups: the bytes released never run ahead of the line, and never fall behind it.
+  // Irregular wake-ups: the answers released never run ahead of the line, and never fall behind it.
   for (int step = 1; step <= 40; ++step) {
     const Clock::time_point now = t0 + microseconds(step * 2017);
     sent += sender.TakeDue(now).size();
     EXPECT_EQ(sent, std::min<std::size_t>(129, static_cast<std::size_t>(step * 2017 / 625))) << step;
   }
+}
+
+TEST(PacedSender, AWakeUpAfterSeveralAnswersReleasesThemAllAtOnce) {
+  PacedSender sender(microseconds(625));
+  const Clock::time_point t0 = Clock::now();
+  sender.Push(Bytes(3), t0);
+  sender.Push(Bytes(3), t0);
+  EXPECT_EQ(sender.TakeDue(t0 + microseconds(10000)), (std::vector<std::uint8_t>{0, 1, 2, 0, 1, 2}));
+  EXPECT_TRUE(sender.Empty());
 }
 
 TEST(PacedSender, AnIdleLineStartsItsScheduleWhenTheNextAnswerComes) {
