@@ -6,9 +6,11 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <optional>
 #include <string>
 
 #include "document/utf8_path.h"
+#include "history/server_address.h"
 #include "history/sqlite_history_store.h"
 #include "history/user_data_folder.h"
 
@@ -75,6 +77,19 @@ TEST_F(CyrillicProfile, TheHistoryFileIsMadeThereAndNamedInUtf8) {
   ASSERT_NE(store, nullptr);
   EXPECT_TRUE(fs::is_regular_file(file)) << Utf8OfPath(file);
   EXPECT_EQ(store->Location(), Utf8OfPath(file));
+}
+
+TEST_F(CyrillicProfile, AHistoryFileOrServerNamedInTheVariableKeepsItsCyrillicLetters) {
+  const fs::path file = profile_ / L"Документы" / L"история.sqlite";
+  ASSERT_EQ(_wputenv_s(L"KESTA_PX_HISTORY", file.wstring().c_str()), 0);
+  EXPECT_EQ(HistoryPath(), file);
+  EXPECT_FALSE(ServerUriFromEnvironment());
+
+  ASSERT_EQ(_wputenv_s(L"KESTA_PX_HISTORY", L"postgresql://иван@сервер/kesta"), 0);
+  EXPECT_EQ(ServerUriFromEnvironment(), std::optional<std::string>("postgresql://иван@сервер/kesta"));
+  EXPECT_EQ(HistoryPath(), profile_ / L"AppData" / L"Local" / L"kesta-px" / L"history.sqlite")
+      << "a server there leaves this computer's file in its usual place";
+  _wputenv(L"KESTA_PX_HISTORY=");
 }
 
 }  // namespace
