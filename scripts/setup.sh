@@ -25,7 +25,7 @@ packages=(
   clang-14 libclang-rt-14-dev
   # Looking at the window without a desktop: a virtual screen, a window manager, driving it by
   # keyboard and mouse, and screenshots.
-  xvfb openbox xdotool imagemagick
+  xvfb openbox xdotool x11-utils imagemagick
 )
 
 missing=()
@@ -63,9 +63,11 @@ if ((${#packaging_missing[@]})); then
 fi
 
 # The Windows stage of the tests (scripts/windows_tests.sh): the MinGW-w64 cross-compiler, Wine
-# and GoogleTest's source. Not every machine can install them (Wine wants i386 multiarch on
-# some); without them that stage is skipped, so a failure here is only reported.
-windows_packages=(g++-mingw-w64-x86-64-posix wine64 wine googletest)
+# and GoogleTest's source; zlib for MinGW, and what scripts/windows_deps.sh makes SQLite's
+# amalgamation and libpq with (Tcl, Debian's source tools); the program's icon drawn from its
+# SVG. Not every machine can install them (Wine wants i386 multiarch on some); without them that
+# stage is skipped, so a failure here is only reported.
+windows_packages=(g++-mingw-w64-x86-64-posix wine64 wine googletest libz-mingw-w64-dev tcl dpkg-dev bzip2 librsvg2-bin fonts-dejavu-core)
 windows_missing=()
 for p in "${windows_packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || windows_missing+=("$p")

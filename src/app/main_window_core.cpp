@@ -282,7 +282,7 @@ void MainWindowCore::MFile_OpenClick() {
     doc.form.activePage = PageOf(*selector);
     fileFormat_ = FileFormat::DataFile;
   }
-  CurrentFileName = Utf8OfPath(choice->path);
+  CurrentFileName = Utf8OfPath(std::filesystem::path(choice->path).make_preferred());  // the system's own separators
   FileOpened = true;
   caption = FileCaption(CurrentFileName);
   doc.form.pagesVisible = true;
@@ -298,11 +298,11 @@ void MainWindowCore::MFile_OpenClick() {
     std::string label;
     try {
       if (recorder->store() && !fileObjectLookup)
-        label = recorder->store()->LabelOfFile(history::FileEntryPath(CurrentFileName));
+        label = recorder->store()->LabelOfFile(history::FileEntryPath(PathFromUtf8(CurrentFileName)));
     } catch (const std::exception&) {
     }
     recorder->setLabel(label);
-    history::Entry entry = history::FileEntry(history::Operation::FileOpen, CurrentFileName, doc, openedImage,
+    history::Entry entry = history::FileEntry(history::Operation::FileOpen, PathFromUtf8(CurrentFileName), doc, openedImage,
                                               openedRejected ? history::Outcome::Rejected : history::Outcome::Done);
     const std::string id = recorder->Record(std::move(entry));
     if (fileObjectLookup) fileObjectLookup(CurrentFileName, id);
@@ -327,16 +327,16 @@ bool MainWindowCore::WriteCurrentFile(FileFormat format) {
   std::optional<FileProblem> problem;
   Image image;
   if (format == FileFormat::DataFile) {
-    problem = WriteDataFile(CurrentFileName, doc.db);
+    problem = WriteDataFile(PathFromUtf8(CurrentFileName), doc.db);
   } else {
     // The data's own layout: the type their name records, not a type chosen since.
     const IntercomType type = TypeNamed(doc.db).value_or(doc.selection.type);
     image = LayoutInfoOf(type).store(doc.db);
-    problem = WriteFileAtomically(CurrentFileName, image);
+    problem = WriteFileAtomically(PathFromUtf8(CurrentFileName), image);
   }
   if (!problem) {
     if (recorder)
-      recorder->Record(history::FileEntry(history::Operation::FileSave, CurrentFileName, doc, image));
+      recorder->Record(history::FileEntry(history::Operation::FileSave, PathFromUtf8(CurrentFileName), doc, image));
     return true;
   }
   ui_.ShowMessage(problem->Message(), kFileProblemCaption, Buttons::Ok, Icon::None);
@@ -358,7 +358,7 @@ bool MainWindowCore::Save(bool chooseName) {
     if (ui_.ShowMessage(kOverwriteQuestion, "", Buttons::YesNo, Icon::None) == Answer::Yes) break;
   }
   const std::string previousName = CurrentFileName;
-  CurrentFileName = Utf8OfPath(choice->path);
+  CurrentFileName = Utf8OfPath(std::filesystem::path(choice->path).make_preferred());  // the system's own separators
   const FileFormat format = SavedFilterIndex == 2 ? FileFormat::RawImage : FileFormat::DataFile;
   if (!WriteCurrentFile(format)) {
     CurrentFileName = previousName;
@@ -520,7 +520,7 @@ void MainWindowCore::WriteChipCommand(ChipKind chip, const ChipContextFactory& f
         if (!recorder || backupFailed) return;
         if (auto entry = history::ChipWriteEntry(chip, context.portName, written.result, log, doc,
                                                  context.verifyWrites, tap.lastMessage)) {
-          if (FileOpened) entry->filePath = history::FileEntryPath(CurrentFileName);
+          if (FileOpened) entry->filePath = history::FileEntryPath(PathFromUtf8(CurrentFileName));
           recorder->Record(std::move(*entry));
         }
       });

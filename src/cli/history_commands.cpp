@@ -212,7 +212,7 @@ Document DocumentOf(const Entry& e) {
 }
 
 int HistoryExport(const Arguments& args, std::ostream& err) {
-  const fs::path output = args.positional[2];
+  const fs::path output = FileArg(args.positional[2]);
   RefuseOutputOntoHistory(args, output);
   const FileFormat format = FormatOf(output);
   const auto store = OpenStore(args, err);
@@ -278,7 +278,7 @@ int HistoryDiff(const Arguments& args, std::ostream& out, std::ostream& err) {
       options.ds1995 = ds1995;
       options.continueOnIntegrityError = true;
       if (*FormatOfName(other) == FileFormat::DataFile) options.type.reset();
-      const Document doc = OpenInput(other, options, err);
+      const Document doc = OpenInput(FileArg(other), options, err);
       after = doc.db;
       if (doc.selection.type != type)
         err << "Типы различаются: " << SelectorText(type) << " и " << SelectorText(doc.selection.type)

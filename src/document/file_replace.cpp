@@ -6,6 +6,8 @@
 #include <random>
 #include <vector>
 
+#include "document/utf8_path.h"
+
 #if defined(__unix__) || defined(__APPLE__)
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -154,17 +156,20 @@ std::optional<fs::path> MakePrivateFolder(const fs::path& parent, const std::str
 std::optional<ReplaceFailure> ReplaceFileContents(const fs::path& path, std::span<const std::uint8_t> bytes,
                                                   NewFileAccess) {
   const fs::path& target = path;
-  const fs::path temp = FolderOf(target) / (target.filename().string() + ".tmp-" + RandomSuffix());
+  // Built on the path itself: a name outside the system's code page (Cyrillic on a Western
+  // Windows) takes no detour through narrow text.
+  fs::path temp = FolderOf(target) / target.filename();
+  temp += ".tmp-" + RandomSuffix();
   {
     std::ofstream out(temp, std::ios::binary | std::ios::trunc);
-    if (!out) return ReplaceFailure{ReplaceFailure::Stage::Create, "не удалось создать " + temp.string()};
+    if (!out) return ReplaceFailure{ReplaceFailure::Stage::Create, "не удалось создать " + Utf8OfPath(temp)};
     out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
     out.flush();
     if (!out) {
       out.close();
       std::error_code ignored;
       fs::remove(temp, ignored);
-      return ReplaceFailure{ReplaceFailure::Stage::Write, "не удалось записать " + temp.string()};
+      return ReplaceFailure{ReplaceFailure::Stage::Write, "не удалось записать " + Utf8OfPath(temp)};
     }
   }
   std::error_code error;
@@ -189,7 +194,7 @@ std::optional<std::string> ProbeFolderWritable(const fs::path& folder, std::size
   }
   std::error_code ignored;
   fs::remove(temp, ignored);
-  if (!written) return "не удалось записать в папку " + folder.string();
+  if (!written) return "не удалось записать в папку " + Utf8OfPath(folder);
   return std::nullopt;
 }
 

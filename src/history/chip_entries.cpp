@@ -1,6 +1,7 @@
 #include "history/chip_entries.h"
 
 #include "chips/chip_table.h"
+#include "document/utf8_path.h"
 #include "layouts/type_table.h"
 
 namespace kesta::history {
@@ -32,7 +33,7 @@ bool Accepted(const TransferRun* run) { return run && run->end == TransferRun::E
 std::string FileEntryPath(const std::filesystem::path& path) {
   std::error_code ec;
   const std::filesystem::path absolute = std::filesystem::absolute(path, ec);
-  return (ec ? path : absolute).lexically_normal().string();
+  return Utf8OfPath((ec ? path : absolute).lexically_normal());
 }
 
 std::string BlockText(int block) { return "блок " + std::to_string(block + 1); }

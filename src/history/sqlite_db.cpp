@@ -4,6 +4,8 @@
 #include <chrono>
 #include <thread>
 
+#include "document/utf8_path.h"
+
 namespace kesta::history {
 
 namespace fs = std::filesystem;
@@ -44,12 +46,12 @@ std::string ReasonOfSqlite(int code, int systemErrno) {
 }
 
 void ThrowSqlite(int code, const fs::path& path, int systemErrno) {
-  throw HistoryError(KindOfSqlite(code), ReasonOfSqlite(code, systemErrno) + " (" + path.string() + ")");
+  throw HistoryError(KindOfSqlite(code), ReasonOfSqlite(code, systemErrno) + " (" + Utf8OfPath(path) + ")");
 }
 
 SqliteConnection::SqliteConnection(const fs::path& path, Mode mode) : path_(path) {
   int flags = SQLITE_OPEN_URI;
-  std::string name = path.string();
+  std::string name = Utf8OfPath(path);
   switch (mode) {
     case Mode::ReadWrite:
       flags |= SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE;
@@ -92,7 +94,7 @@ void SqliteConnection::Fail(int code) const {
   lastFailure_ = code;
   // SQLite's own words only where none of ours fits (a statement it refuses).
   if ((code & 0xFF) == SQLITE_ERROR)
-    throw HistoryError(Kind::Io, std::string("ошибка файла истории: ") + sqlite3_errmsg(db_) + " (" + path_.string() + ")");
+    throw HistoryError(Kind::Io, std::string("ошибка файла истории: ") + sqlite3_errmsg(db_) + " (" + Utf8OfPath(path_) + ")");
   ThrowSqlite(code, path_, sqlite3_system_errno(db_));
 }
 

@@ -15,6 +15,7 @@
 #include <unistd.h>
 #endif
 
+#include "document/utf8_path.h"
 #include "history/blob_codec.h"
 #include "history/entry_identity.h"
 #include "history/history_lock.h"
@@ -143,7 +144,13 @@ fs::path WithSuffix(const fs::path& path, std::string_view suffix) {
 }
 
 // Takes every right of group and others away from `path`; true when it had any. Never throws.
+// Windows has no such rights (its mode bits only mirror the read-only mark, so every file
+// would look open to all): there the profile's own access list keeps the history private.
 bool MakePrivate(const fs::path& path) {
+#ifdef _WIN32
+  (void)path;
+  return false;
+#endif
   std::error_code ec;
   const fs::file_status status = fs::symlink_status(path, ec);
   if (ec || !fs::exists(status) || fs::is_symlink(status)) return false;
@@ -177,7 +184,7 @@ std::string FileSystemReason(const std::error_code& ec) {
 
 [[noreturn]] void ThrowFileSystem(const fs::path& path, const std::error_code& ec) {
   const Kind kind = ec == std::errc::permission_denied || ec == std::errc::read_only_file_system ? Kind::ReadOnly : Kind::Io;
-  throw HistoryError(kind, "файл истории недоступен: " + FileSystemReason(ec) + " (" + path.string() + ")");
+  throw HistoryError(kind, "файл истории недоступен: " + FileSystemReason(ec) + " (" + Utf8OfPath(path) + ")");
 }
 
 // Where the entries the program reads come from and go to: one connection, its schema version.
@@ -206,20 +213,20 @@ class SqliteHistoryStore final : public LocalHistory {
       switch (found.what) {
         case Found::What::Foreign:
           Close();
-          throw HistoryError(Kind::NotHistory, "файл " + path_.string() +
+          throw HistoryError(Kind::NotHistory, "файл " + Utf8OfPath(path_) +
                                                    " не является историей этой программы: он оставлен как есть; "
                                                    "укажите другой файл истории (--history)");
         case Found::What::NewerOrForeignVersion:
           Close();
           throw HistoryError(Kind::NewerSchema,
-                             "файл истории " + path_.string() +
+                             "файл истории " + Utf8OfPath(path_) +
                                  " создан более новой версией программы или другой программой (схема \"" +
                                  Printable(found.versionText) + "\", эта версия знает " +
                                  std::to_string(kHistorySchemaVersion) + "): он не изменён");
         case Found::What::History:
           if (found.version > kHistorySchemaVersion) {
             Close();
-            throw HistoryError(Kind::NewerSchema, "файл истории " + path_.string() +
+            throw HistoryError(Kind::NewerSchema, "файл истории " + Utf8OfPath(path_) +
                                                       " создан более новой версией программы (схема " +
                                                       std::to_string(found.version) + ", эта версия знает " +
                                                       std::to_string(kHistorySchemaVersion) + "): он не изменён");
@@ -327,7 +334,7 @@ class SqliteHistoryStore final : public LocalHistory {
     });
   }
 
-  std::string Location() const override { return path_.string(); }
+  std::string Location() const override { return Utf8OfPath(path_); }
 
   // --- LocalHistory
 
@@ -514,7 +521,7 @@ class SqliteHistoryStore final : public LocalHistory {
     s.Bind(seq);
     if (!s.Step()) throw HistoryError(Kind::NotFound, "нет записи " + entry.id);
     const auto damaged = [&](const char* what) {
-      return HistoryError(Kind::Damaged, std::string(what) + entry.id + " повреждён (" + db.path().string() + ")");
+      return HistoryError(Kind::Damaged, std::string(what) + entry.id + " повреждён (" + Utf8OfPath(db.path()) + ")");
     };
     if (entry.imageSize > kLargestImageSize) throw damaged("размер образа записи ");
     const auto image = DecompressBlob(s.Blob(0), entry.imageSize);
@@ -597,13 +604,13 @@ class SqliteHistoryStore final : public LocalHistory {
 
   const SqliteConnection& Writable() const {
     if (damaged_ && !options_.readOnly) throw Unrecoverable();
-    if (options_.readOnly || rescued_) throw HistoryError(Kind::ReadOnly, "файл истории открыт только для чтения (" + path_.string() + ")");
+    if (options_.readOnly || rescued_) throw HistoryError(Kind::ReadOnly, "файл истории открыт только для чтения (" + Utf8OfPath(path_) + ")");
     if (!db_.Current()) ThrowSqlite(SQLITE_READONLY, path_);
     return *db_.connection;
   }
 
   HistoryError Unrecoverable() const {
-    return HistoryError(Kind::Damaged, "файл истории повреждён (" + path_.string() + ")" +
+    return HistoryError(Kind::Damaged, "файл истории повреждён (" + Utf8OfPath(path_) + ")" +
                                            (ReadOnlyStore() ? std::string()
                                                             : "; он открыт другой программой и будет перенесён, когда "
                                                               "она закроет его"));
@@ -693,7 +700,7 @@ class SqliteHistoryStore final : public LocalHistory {
     for (const char* suffix : {"", "-wal", "-shm", ".lock"})
       narrowed |= MakePrivate(WithSuffix(path_, suffix));
     if (narrowed && options_.notice)
-      options_.notice("Файл истории " + path_.string() + " был доступен другим пользователям: теперь только владельцу");
+      options_.notice("Файл истории " + Utf8OfPath(path_) + " был доступен другим пользователям: теперь только владельцу");
   }
 
   void Close() { db_.connection.reset(); }
@@ -911,7 +918,7 @@ bool SqliteHistoryStore::SetAsideIfAlone() {
   if (ec) {
     fs::remove(fresh, ec);
     OpenConnection();
-    throw HistoryError(Kind::Damaged, "файл истории повреждён и не может быть переименован: " + path_.string());
+    throw HistoryError(Kind::Damaged, "файл истории повреждён и не может быть переименован: " + Utf8OfPath(path_));
   }
   for (const char* suffix : {"-wal", "-shm"}) {
     if (fs::exists(WithSuffix(path_, suffix), ec)) fs::rename(WithSuffix(path_, suffix), WithSuffix(aside, suffix), ec);
@@ -920,7 +927,7 @@ bool SqliteHistoryStore::SetAsideIfAlone() {
   if (ec) ThrowFileSystem(path_, ec);
   movedAside_ = aside;
   if (options_.notice)
-    options_.notice("Файл истории был повреждён: он переименован в " + aside.string() + ", начат новый (" +
+    options_.notice("Файл истории был повреждён: он переименован в " + Utf8OfPath(aside) + ", начат новый (" +
                     RescuedText(rescued) + ")");
   OpenConnection();
   db_.version = kHistorySchemaVersion;
@@ -941,7 +948,7 @@ void SqliteHistoryStore::Rescue(bool damaged) {
   rescued_ = true;
   damaged_ = damaged;
   if (damaged && options_.notice)
-    options_.notice("Файл истории " + path_.string() + " повреждён: показано то, что удалось прочитать (" +
+    options_.notice("Файл истории " + Utf8OfPath(path_) + " повреждён: показано то, что удалось прочитать (" +
                     RescuedText(rescued) + ")");
 }
 
@@ -969,16 +976,16 @@ std::unique_ptr<LocalHistory> OpenLocalHistory(const fs::path& path, HistoryOpen
     if (options.privateFolder) {
       const bool narrowed = MakePrivate(folder);
       if (narrowed && !made && options.notice)
-        options.notice("Папка истории " + folder.string() + " была доступна другим пользователям: теперь только владельцу");
+        options.notice("Папка истории " + Utf8OfPath(folder) + " была доступна другим пользователям: теперь только владельцу");
     }
   }
   const fs::file_status status = fs::status(path, ec);
   if (ec && ec != std::errc::no_such_file_or_directory) ThrowFileSystem(path, ec);
   if (!fs::exists(status) && !options.readOnly && FolderMarkedReadOnly(folder)) ThrowSqlite(SQLITE_READONLY, path);
   if (fs::exists(status) && !fs::is_regular_file(status))
-    throw HistoryError(Kind::NotHistory, "файл истории " + path.string() + " не является обычным файлом: он оставлен как есть");
+    throw HistoryError(Kind::NotHistory, "файл истории " + Utf8OfPath(path) + " не является обычным файлом: он оставлен как есть");
   if (!fs::exists(status)) {
-    if (options.readOnly) throw HistoryError(Kind::NotFound, "нет файла истории " + path.string());
+    if (options.readOnly) throw HistoryError(Kind::NotFound, "нет файла истории " + Utf8OfPath(path));
     if (!fs::is_directory(folder, ec)) ThrowFileSystem(folder, ec ? ec : std::make_error_code(std::errc::not_a_directory));
   }
   auto store = std::make_unique<SqliteHistoryStore>(path, std::move(options));

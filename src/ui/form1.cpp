@@ -40,8 +40,8 @@
 #include "ui/latin_mnemonics.h"
 #include "ui/pages.h"
 #include "ui/port_menu.h"
-#include "ui/qt_sounds.h"
 #include "ui/qt_text.h"
+#include "ui/system_sounds.h"
 #include "ui/transfer_gate.h"
 #include "ui/virtual_adapter_panel.h"
 #include "ui/window_settings.h"
@@ -58,7 +58,7 @@ FormOptions DefaultFormOptions() {
   options.listPorts = ListSerialPorts;
   options.portSettingsFile = DefaultPortSettingsPath();
   options.hooks = InteractiveDialogHooks();
-  options.sounds = std::make_shared<QtSoundSink>();
+  options.sounds = MakeSystemSounds();
   options.historyFile = history::HistoryPath();
   options.windowSettingsFile = DefaultWindowSettingsPath();
   options.probeAdapter = ProbeSerialAdapter;

@@ -8,6 +8,7 @@
 #include <QStatusBar>
 
 #include "app/history_commands.h"
+#include "document/utf8_path.h"
 #include "history/chip_entries.h"
 #include "history/sqlite_history_store.h"
 #include "ui/file_dialogs.h"
@@ -267,7 +268,7 @@ void HistoryBinding::FindKeyEverywhere(KeyBytes key, std::function<void(ObjectKe
 }
 
 void HistoryBinding::AskFileObject(const std::string& filePath, const std::string& entryId) {
-  const std::string entryPath = history::FileEntryPath(filePath);
+  const std::string entryPath = history::FileEntryPath(PathFromUtf8(filePath));
   reading_.calls->Ask<std::string>(
       kFileObjectTopic,
       [store = reading_.store, entryPath, entryId] {

@@ -1,13 +1,14 @@
 #include "ui/history_server_settings.h"
 
 #include <fcntl.h>
-#include <qt6keychain/keychain.h>
 
-#include <QEventLoop>
 #include <QSettings>
-#include <QStandardPaths>
 #include <fstream>
 #include <sstream>
+
+#include "document/utf8_path.h"
+#include "platform/port_settings.h"
+#include "ui/secret_store.h"
 
 #ifndef _WIN32
 #include <sys/stat.h>
@@ -19,7 +20,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr const char* kService = "kesta-px";
 constexpr const char* kSecretKey = "history-server";
 
 fs::path PasswordFile(const fs::path& settingsFile) {
@@ -28,35 +28,6 @@ fs::path PasswordFile(const fs::path& settingsFile) {
 }
 
 QString Q(const std::string& text) { return QString::fromStdString(text); }
-
-// Runs a QtKeychain job to its end; true when the store did it.
-bool RunJob(QKeychain::Job& job) {
-  job.setAutoDelete(false);
-  QEventLoop loop;
-  QObject::connect(&job, &QKeychain::Job::finished, &loop, &QEventLoop::quit);
-  job.start();
-  loop.exec();
-  return job.error() == QKeychain::NoError;
-}
-
-bool WriteToKeychain(const std::string& password) {
-  QKeychain::WritePasswordJob job(QString::fromLatin1(kService));
-  job.setKey(QString::fromLatin1(kSecretKey));
-  job.setTextData(Q(password));
-  return RunJob(job);
-}
-
-std::string ReadFromKeychain() {
-  QKeychain::ReadPasswordJob job(QString::fromLatin1(kService));
-  job.setKey(QString::fromLatin1(kSecretKey));
-  return RunJob(job) ? job.textData().toStdString() : std::string();
-}
-
-void RemoveFromKeychain() {
-  QKeychain::DeletePasswordJob job(QString::fromLatin1(kService));
-  job.setKey(QString::fromLatin1(kSecretKey));
-  RunJob(job);
-}
 
 // The password file, made readable and writable by its user alone before anything is in it.
 bool WritePasswordFile(const fs::path& file, const std::string& password) {
@@ -77,14 +48,14 @@ bool WritePasswordFile(const fs::path& file, const std::string& password) {
 }  // namespace
 
 fs::path DefaultHistoryServerFile() {
-  const QString folder = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
-  return fs::path(folder.toStdString()) / "kesta-px" / "history-server.ini";
+  // Beside the port's and the window's settings.
+  return DefaultPortSettingsPath().parent_path() / "history-server.ini";
 }
 
 HistoryServerChoice LoadHistoryServer(const fs::path& file) {
   HistoryServerChoice choice;
   if (!fs::exists(file)) return choice;
-  QSettings s(Q(file.string()), QSettings::IniFormat);
+  QSettings s(Q(Utf8OfPath(file)), QSettings::IniFormat);
   choice.enabled = s.value("enabled", false).toBool();
   choice.server.host = s.value("host").toString().toStdString();
   choice.server.port = s.value("port", 5432).toInt();
@@ -95,7 +66,7 @@ HistoryServerChoice LoadHistoryServer(const fs::path& file) {
   choice.server.sslmode = sslmode == "require" || sslmode == "verify-full" ? sslmode : "prefer";
   choice.server.sslrootcert = s.value("sslrootcert").toString().toStdString();
   if (s.value("password_in").toString() == "keychain") {
-    choice.server.password = ReadFromKeychain();
+    choice.server.password = LoadSecret(kSecretKey).value_or("");
   } else if (std::ifstream in(PasswordFile(file), std::ios::binary); in) {
     std::stringstream text;
     text << in.rdbuf();
@@ -108,15 +79,15 @@ bool SaveHistoryServer(const fs::path& file, const HistoryServerChoice& choice, 
   std::error_code error;
   fs::create_directories(file.parent_path(), error);
   const std::string& password = choice.server.password;
-  const bool inKeychain = keychain && !password.empty() && WriteToKeychain(password);
+  const bool inKeychain = keychain && !password.empty() && StoreSecret(kSecretKey, password);
   bool ok = true;
   if (inKeychain || password.empty()) {
     fs::remove(PasswordFile(file), error);
   } else {
     ok = WritePasswordFile(PasswordFile(file), password);
-    if (keychain) RemoveFromKeychain();
+    if (keychain) ForgetSecret(kSecretKey);
   }
-  QSettings s(Q(file.string()), QSettings::IniFormat);
+  QSettings s(Q(Utf8OfPath(file)), QSettings::IniFormat);
   s.setValue("enabled", choice.enabled);
   s.setValue("host", Q(choice.server.host));
   s.setValue("port", choice.server.port);

@@ -1,7 +1,8 @@
 #pragma once
 // The window's setting of the team's history server: "history-server.ini" beside "port.ini"
-// (host, port, database, user, TLS mode and root certificate file), and the password in the desktop's secret store
-// (QtKeychain) where there is one, otherwise in "history-server.password" beside it, which only
+// (host, port, database, user, TLS mode and root certificate file), and the password in the
+// system's secret store (secret_store.h) where there is one, otherwise in
+// "history-server.password" beside it, which only
 // its user may read (0600). The password is never written anywhere else, logged or shown.
 
 #include <filesystem>

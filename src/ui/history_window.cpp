@@ -20,6 +20,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include "document/utf8_path.h"
 #include "history/entry_identity.h"
 #include "ui/qt_text.h"
 #include "text/plural.h"
@@ -419,7 +420,7 @@ void HistoryWindow::ExportSelected() {
   }
   const FileFormat format = choice->filterIndex == 2 ? FileFormat::RawImage : FileFormat::DataFile;
   if (const auto problem = ExportEntry(*entry, choice->path, format)) return Problem(*problem);
-  details->setText(Q("Записано в файл: " + choice->path.string()));
+  details->setText(Q("Записано в файл: " + Utf8OfPath(choice->path)));
 }
 
 void HistoryWindow::SetSelectedLabel() {

@@ -2,22 +2,13 @@
 
 #include <QApplication>
 #include <QDir>
-#include <QFileInfo>
 #include <QLibrary>
 
 #include "ui/sound_effects_module.h"
 
 namespace kesta::ui {
 
-QString QtSoundSink::SoundFile(const char* name) {
-  const QDir programDir(QCoreApplication::applicationDirPath());
-  const QString beside = programDir.filePath(QString::fromLatin1(name));
-  if (QFileInfo::exists(beside)) return beside;
-  return programDir.filePath(QStringLiteral("../share/kesta-px/") + QString::fromLatin1(name));
-}
-
 QtSoundSink::PlayFile QtSoundSink::Player() {
-#if defined(KESTA_SOUNDS_MODULE)
   static const PlayFile player = [] () -> PlayFile {
     const QDir programDir(QCoreApplication::applicationDirPath());
     for (const QString& folder : {programDir.path(), programDir.filePath(QStringLiteral("../lib/kesta-px"))}) {
@@ -27,9 +18,6 @@ QtSoundSink::PlayFile QtSoundSink::Player() {
     return nullptr;
   }();
   return player;
-#else
-  return kesta_play_sound_file;
-#endif
 }
 
 void QtSoundSink::Play(Sound sound) {
@@ -41,5 +29,7 @@ void QtSoundSink::Play(Sound sound) {
   }
   play(SoundFile(file).toUtf8().constData());
 }
+
+std::shared_ptr<SoundSink> MakeSystemSounds() { return std::make_shared<QtSoundSink>(); }
 
 }  // namespace kesta::ui

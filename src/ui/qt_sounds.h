@@ -1,12 +1,8 @@
 #pragma once
-// The placing sounds on Qt Multimedia: "sound_ok.wav" and "sound_err.wav" from the program's
-// folder (or the installed data folder), played without holding up the window, and the desktop's
-// beep. Qt Multimedia lives in a module loaded on the first sound (see sound_effects_module.h);
-// without it the sounds become beeps.
+// The placing sounds on Qt Multimedia (everywhere but Windows). Qt Multimedia lives in a module
+// loaded on the first sound (see sound_effects_module.h); without it the sounds become beeps.
 
-#include <QString>
-
-#include "capture/sounds.h"
+#include "ui/system_sounds.h"
 
 namespace kesta::ui {
 
@@ -14,8 +10,6 @@ class QtSoundSink final : public SoundSink {
  public:
   void Play(Sound sound) override;
 
-  // Where a sound file is looked for: next to the program, then in the installed data folder.
-  static QString SoundFile(const char* name);
   // The sound module's player; null when it cannot be loaded. Loaded once, on first use.
   using PlayFile = void (*)(const char* path);
   static PlayFile Player();

@@ -8,8 +8,13 @@
 namespace kesta::ui {
 
 bool LoadRussianQtTranslation(QTranslator& translator) {
-  return translator.load(QLocale(QLocale::Russian, QLocale::Russia), QStringLiteral("qtbase"), QStringLiteral("_"),
-                         QLibraryInfo::path(QLibraryInfo::TranslationsPath));
+  const QLocale russian(QLocale::Russian, QLocale::Russia);
+  // Qt's own folder, else "translations" beside the program, where the Windows build lays them.
+  for (const QString& folder : {QLibraryInfo::path(QLibraryInfo::TranslationsPath),
+                                QCoreApplication::applicationDirPath() + QStringLiteral("/translations")}) {
+    if (translator.load(russian, QStringLiteral("qtbase"), QStringLiteral("_"), folder)) return true;
+  }
+  return false;
 }
 
 bool InstallRussianTranslation(QCoreApplication& app) {

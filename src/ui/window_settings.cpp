@@ -3,6 +3,7 @@
 #include <QSettings>
 #include <QStringList>
 
+#include "document/utf8_path.h"
 #include "platform/port_settings.h"
 
 namespace kesta::ui {
@@ -11,7 +12,7 @@ namespace {
 constexpr const char* kGeometryKey = "window/geometry";
 constexpr const char* kRecentKey = "files/recent";
 
-QString ToQt(const std::filesystem::path& path) { return QString::fromStdString(path.string()); }
+QString ToQt(const std::filesystem::path& path) { return QString::fromStdString(Utf8OfPath(path)); }
 
 // Writes through QSettings, making the folder first.
 template <typename Write>

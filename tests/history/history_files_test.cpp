@@ -4,12 +4,15 @@
 
 #include <gtest/gtest.h>
 #include <sqlite3.h>
+#ifndef _WIN32
 #include <fcntl.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#endif
 
 #include <atomic>
 #include <cstdio>
+#include <fstream>
 #include <random>
 #include <set>
 
@@ -65,11 +68,10 @@ std::vector<std::string> Filled(const fs::path& file, int count) {
 }
 
 void Overwrite(const fs::path& file, std::uint64_t at, const std::vector<std::uint8_t>& bytes) {
-  std::FILE* f = std::fopen(file.c_str(), "r+b");
-  ASSERT_NE(f, nullptr);
-  std::fseek(f, static_cast<long>(at), SEEK_SET);
-  std::fwrite(bytes.data(), 1, bytes.size(), f);
-  std::fclose(f);
+  std::fstream f(file, std::ios::in | std::ios::out | std::ios::binary);
+  ASSERT_TRUE(f.is_open());
+  f.seekp(static_cast<std::streamoff>(at));
+  f.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
 }
 
 // A leaf page of `entries` in the middle of the table, and how many entries it holds.
@@ -278,6 +280,8 @@ TEST(HistoryFilesTest, DamageFoundByALaterCallSetsTheHistoryAsideAndTheCallIsAns
   EXPECT_EQ(OpenSqliteHistory(file)->List({}).size(), original.size() - static_cast<std::size_t>(cells) + 1);
 }
 
+// Other programs as forked processes (POSIX).
+#ifndef _WIN32
 // A tool's life: open, one entry or one label, close.
 void ToolProcess(const fs::path& file, int child, int rounds) {
   for (int i = 0; i < rounds; ++i) {
@@ -289,7 +293,6 @@ void ToolProcess(const fs::path& file, int child, int rounds) {
     OpenSqliteHistory(file)->SetLabel(id, "tool " + std::to_string(child) + " entry " + std::to_string(i));
   }
 }
-
 TEST(HistoryFilesTest, ManyProgramsOnOneHistoryLoseNothingAndMoveNothingAside) {
   constexpr int kTools = 8, kRounds = 30;
   TempDir folder;
@@ -392,6 +395,7 @@ TEST(HistoryFilesTest, ProgramsOpeningWhileAnotherCheckpointsNeverSetTheHistoryA
   EXPECT_GE(OpenSqliteHistory(file)->List({}).size(), 1 + cycles) << "every entry of the writer is there";
   EXPECT_TRUE(FilesWith(folder.path(), "damaged").empty());
 }
+#endif
 
 TEST(HistoryFilesTest, SizesInARowBeyondAnyChipAreDamageNotACrash) {
   for (const char* size : {"-1", "1000000000000", "11121"}) {
@@ -413,6 +417,8 @@ TEST(HistoryFilesTest, SizesInARowBeyondAnyChipAreDamageNotACrash) {
   EXPECT_FALSE(DecompressBlob(CompressBlob(std::vector<std::uint8_t>(16)), std::size_t(-1)));
 }
 
+// File rights, symbolic links and path limits as POSIX has them.
+#ifndef _WIN32
 TEST(HistoryFilesTest, TheHistoryIsPrivateToItsOwnerAlsoWhenItWasNot) {
   const mode_t mask = umask(022);
   TempDir home;
@@ -472,6 +478,7 @@ TEST(HistoryFilesTest, AnUnusablePathIsAMessageNotACrash) {
     }
   }
 }
+#endif
 
 TEST(HistoryFilesTest, SearchIgnoresCaseInCyrillicAndLatinAndTakesYoAsYe) {
   TempDir folder;

@@ -2,8 +2,10 @@
 
 #include <gtest/gtest.h>
 #include <sqlite3.h>
+#ifndef _WIN32
 #include <sys/wait.h>
 #include <unistd.h>
+#endif
 
 #include <cstdio>
 #include <fstream>
@@ -243,6 +245,8 @@ TEST_F(HistoryStoreTest, AReadOnlyHistoryIsReadButEveryRecordingIsAWarning) {
   fs::permissions(File(), fs::perms::owner_all);
 }
 
+// A folder closed to writing and two processes at once: POSIX permissions and fork.
+#ifndef _WIN32
 TEST_F(HistoryStoreTest, AFolderThatCannotBeWrittenGivesNoHistoryAndAWarning) {
   const fs::path folder = dir / "locked";
   fs::create_directories(folder);
@@ -306,6 +310,8 @@ TEST_F(HistoryStoreTest, TwoProgramsWritingAtOnceLoseNothing) {
   EXPECT_EQ(last.size(), 2u);
   for (const Entry& e : all) EXPECT_EQ(store->Get(e.id).image.size(), 2048u);
 }
+
+#endif
 
 }  // namespace
 }  // namespace kesta::history

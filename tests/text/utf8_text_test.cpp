@@ -8,7 +8,9 @@
 #include <filesystem>
 #include <string>
 
+#ifndef _WIN32
 #include <unistd.h>
+#endif
 
 namespace kesta {
 namespace {
@@ -42,6 +44,8 @@ TEST(Utf8Text, WellFormedTextOnlyAndEachStrayByteReplaced) {
   }
 }
 
+// The terminal's encoding from POSIX locales (Windows hands the tool its arguments in UTF-16).
+#ifndef _WIN32
 // The environment of one case, put back afterwards.
 struct Environment {
   explicit Environment(std::vector<std::pair<const char*, std::string>> values) {
@@ -86,6 +90,7 @@ TEST(Utf8Text, TerminalTextIsTakenInTheLocalesEncoding) {
     EXPECT_TRUE(repaired);
   }
 }
+#endif
 
 }  // namespace
 }  // namespace kesta

@@ -15,7 +15,9 @@
 #include "keydb/key_database.h"
 #include "layouts/layouts.h"
 #include "menu_expectations.h"
+#ifndef _WIN32
 #include "sim/sim_process.h"
+#endif
 #include "sim/virtual_adapter.h"
 #include "support/temp_dir.h"
 #include "ui/grid_view.h"
@@ -187,6 +189,8 @@ TEST_F(ChipCommands, CopyingWritesTheSourceOntoTheChipSwappedInAtThePrompt) {
   EXPECT_EQ(form.Adapter().AsideChip()->bytes, source.bytes);
 }
 
+// The pseudo-terminal simulator (POSIX).
+#ifndef _WIN32
 TEST_F(ChipCommands, CancelDuringASilentReadBringsTheWindowBackAtOnce) {
   sim::testing::SimProcess sim({});  // no chip: the adapter answers its check, then no block
   ASSERT_TRUE(sim.Started());
@@ -219,7 +223,10 @@ TEST_F(ChipCommands, CancelDuringASilentReadBringsTheWindowBackAtOnce) {
   form.Menu().N24c163->trigger();
   EXPECT_EQ(dialogs.BoxTexts(), QStringList({QString::fromUtf8("Запись микросхемы завершена")}));
 }
+#endif
 
+// The pseudo-terminal simulator (POSIX).
+#ifndef _WIN32
 TEST_F(ChipCommands, ClosingTheWindowDuringATransferAsksThenStopsAndCloses) {
   sim::testing::SimProcess sim({});  // no chip: the adapter answers its check, then no block
   ASSERT_TRUE(sim.Started());
@@ -236,6 +243,7 @@ TEST_F(ChipCommands, ClosingTheWindowDuringATransferAsksThenStopsAndCloses) {
   EXPECT_FALSE(form.isVisible());
   EXPECT_FALSE(form.Core().busy);
 }
+#endif
 
 TEST_F(ChipCommands, AMissingSerialPortShowsItsMessageAndClosesTheWindow) {
   ports = {{(dir / "no-such-tty").string(), ""}};

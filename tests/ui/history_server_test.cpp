@@ -19,7 +19,9 @@
 #include "form_fixture.h"
 #include "history/sqlite_history_store.h"
 #include "history/synced_history_store.h"
+#ifndef _WIN32
 #include "sim/sim_process.h"
+#endif
 #include "scripted_dialogs.h"
 #include "support/temp_dir.h"
 #include "ui/form1.h"
@@ -67,7 +69,9 @@ TEST(HistoryServerSetting, ThePasswordWithoutASecretStoreIsInAFileOnlyItsUserRea
   ASSERT_TRUE(SaveHistoryServer(file, Unreachable(), false));
   const fs::path secret = dir / "history-server.password";
   ASSERT_TRUE(fs::exists(secret));
+#ifndef _WIN32
   EXPECT_EQ(fs::status(secret).permissions() & fs::perms::all, fs::perms::owner_read | fs::perms::owner_write);
+#endif
   EXPECT_THAT(Slurp(file), Not(HasSubstr("Пароль")));
   const HistoryServerChoice back = LoadHistoryServer(file);
   EXPECT_TRUE(back.enabled);
@@ -313,6 +317,8 @@ TEST_F(WindowHistoryServer, ASaveWaitsForAnUnreachableServerAndANewSettingTakesO
 }
 
 
+// The pseudo-terminal simulator (POSIX).
+#ifndef _WIN32
 // "Сравнить с микросхемой" pumps the window's events while it reads: a server setting applied
 // meanwhile (the dialog's OK) waits for the read to end, the read is recorded, and the window's
 // other commands are refused at its gate.
@@ -357,6 +363,7 @@ TEST_F(WindowHistoryServer, AServerSettingDuringACompareWaitsForTheReadWhichIsRe
   EXPECT_EQ(stored[0].operation, history::Operation::ChipRead);
   EXPECT_EQ(stored[0].message, kCompareWithChipTitle);
 }
+#endif
 
 }  // namespace
 }  // namespace kesta::ui::testing

@@ -15,8 +15,10 @@
 #include <QPushButton>
 #include <QStatusBar>
 
+#ifndef _WIN32
 #include <spawn.h>
 #include <sys/wait.h>
+#endif
 
 #include <algorithm>
 #include <cstdlib>
@@ -356,6 +358,8 @@ TEST_F(History, AHistoryThatCannotBeWrittenIsSaidInTheStatusBarAndTheReadStillWo
   EXPECT_EQ(form.statusBar()->currentMessage(), form.History().LastWarning());
 }
 
+// The tools as processes beside the window, through bash and the simulator (POSIX).
+#ifndef _WIN32
 // A person at the command line, round after round: a chip read (on a virtual adapter of its own)
 // under the label "tool N", that entry relabelled "tool N round R", and an entry of the window's
 // relabelled "tool N R".
@@ -446,6 +450,7 @@ TEST_F(History, TheWindowSavingWhileToolsReadAndRelabelLosesNothingAndGoesOn) {
   std::printf("window saves: %d, tool reads: %d, label changes: %d, entries: %zu\n", saves, kTools * kRounds,
               2 * kTools * kRounds, all.size());
 }
+#endif
 
 }  // namespace
 }  // namespace kesta::ui::testing

@@ -12,10 +12,14 @@
 #include "form_fixture.h"
 #include "keydb/encodings.h"
 #include "sim/simulated_serial_port.h"
+#ifndef _WIN32
 #include "sim/sim_process.h"
+#endif
 #include "sim/virtual_adapter.h"
 #include "support/scripted_ui.h"
+#ifndef _WIN32
 #include "support/silent_line.h"
+#endif
 #include "ui/grid_view.h"
 #include "ui/port_menu.h"
 #include "ui/virtual_adapter_panel.h"
@@ -82,6 +86,8 @@ TEST_F(KeyReadersTest, ATouchedKeyLandsInTheCurrentCellAtTheNextTickAndOnlyOnce)
   EXPECT_FALSE(form.Core().capture.Timer1Enabled);
 }
 
+// The pseudo-terminal simulator (POSIX).
+#ifndef _WIN32
 TEST_F(KeyReadersTest, AfterACancelledReadTheReaderReadsTouchedKeys) {
   // A 24C16 on the simulator: the window waits out each frame's pauses, pumping its events.
   sim::testing::SimProcess sim({"--chip", "24c16", "--fast"});
@@ -113,6 +119,7 @@ TEST_F(KeyReadersTest, AfterACancelledReadTheReaderReadsTouchedKeys) {
   EXPECT_FALSE(form.Readers().AdapterSilent());
   form.Tools().ToolButton5->trigger();
 }
+#endif
 
 TEST_F(KeyReadersTest, WithTheSoundOnAPlacedKeyAndARefusedOneSound) {
   TForm1& form = Form();
@@ -185,6 +192,8 @@ TEST_F(KeyReadersTest, UnansweredPollsSayInTheStatusBarThatTheAdapterIsSilent) {
   EXPECT_EQ(form.Core().doc.db.KeyTable[0], 0xFF0A0B0Cu);
 }
 
+// A pseudo-terminal that never answers (POSIX).
+#ifndef _WIN32
 TEST_F(KeyReadersTest, APollOnAPortNobodyServesLeavesTheWindowFree) {
   kesta::testing::SilentLine line;
   ports = {{line.Device(), ""}};
@@ -208,6 +217,7 @@ TEST_F(KeyReadersTest, APollOnAPortNobodyServesLeavesTheWindowFree) {
   EXPECT_FALSE(form.Readers().PollRunning());
   EXPECT_FALSE(form.Core().capture.Timer1Enabled);
 }
+#endif
 
 TEST_F(KeyReadersTest, ClosingTheWindowStopsTheTimer) {
   TForm1& form = Form();

@@ -12,7 +12,9 @@
 #include "keydb/key_database.h"
 #include "layouts/layouts.h"
 #include "platform/port_settings.h"
+#ifndef _WIN32
 #include "sim/sim_process.h"
+#endif
 #include "support/temp_dir.h"
 #include "ui/grid_view.h"
 
@@ -153,6 +155,8 @@ namespace {
 // README's route has it: kesta-px-adapter-sim --link PATH, then that path in the window.
 class OtherPort : public FormTest {};
 
+// The pseudo-terminal simulator (POSIX).
+#ifndef _WIN32
 TEST_F(OtherPort, AChipIsReadThroughAPortTypedThere) {
   KeyDatabase db;
   ResetToDefaults(db, IntercomType::Fim72);
@@ -187,6 +191,7 @@ TEST_F(OtherPort, AChipIsReadThroughAPortTypedThere) {
   again.FindAdapterItem()->trigger();
   EXPECT_EQ(again.Ports().SerialDevice(), link);
 }
+#endif
 
 }  // namespace
 }  // namespace testing

@@ -17,8 +17,10 @@
 #include "app/adapter_search.h"
 #include "form_fixture.h"
 #include "platform/port_settings.h"
+#ifndef _WIN32
 #include "sim/sim_process.h"
 #include "support/silent_line.h"
+#endif
 #include "ui/about_box.h"
 #include "ui/grid_view.h"
 #include "ui/guide.h"
@@ -273,6 +275,8 @@ TEST_F(WindowHabits, QtsOwnTextsAreRussian) {
   EXPECT_EQ(translator.translate("QFileDialog", "Look in:"), QString::fromUtf8("Перейти к:"));
 }
 
+// The adapter search over pseudo-terminals (POSIX); on Windows the tool's stage runs it on COM5.
+#ifndef _WIN32
 using kesta::testing::SilentLine;
 
 TEST_F(WindowHabits, FindAdapterTriesEachPortAndChoosesTheOneThatAnswers) {
@@ -304,6 +308,7 @@ TEST_F(WindowHabits, FindAdapterSaysSoWhenNoPortAnswers) {
   EXPECT_EQ(dialogs.BoxTexts(), QStringList({QString::fromUtf8(kAdapterNotFoundText)}));
   EXPECT_EQ(form.Note(), QString::fromUtf8(kAdapterNotFoundText));
 }
+#endif
 
 TEST_F(WindowHabits, TheAdapterPanelStandsBesideTheWindowWhollyOnScreenAndReturnsAtStart) {
   TForm1& form = ShownForm();

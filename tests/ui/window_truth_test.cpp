@@ -137,7 +137,7 @@ TEST_F(WindowTruth, AFailedOpenKeepsTheRecordTheCaptionTheHistoryTheRecentListAn
   WriteText(dir / "empty.kst", "");
   WriteText(dir / "empty.bin", "");
   WriteText(dir / "locked.kst", "hello");
-  ::chmod((dir / "locked.kst").c_str(), 0);  // root reads it anyway: then it is too short
+  std::filesystem::permissions(dir / "locked.kst", std::filesystem::perms::none);  // root reads it anyway: then it is too short
   std::filesystem::create_directory(dir / "folder.kst");
 
   TForm1& form = ShownForm();

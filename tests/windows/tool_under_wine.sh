@@ -2,7 +2,7 @@
 # The cross-built tool under Wine beside the Linux one: the file commands on files with Cyrillic
 # names give the same bytes, and through a COM port that Wine maps to the pseudo-terminal of
 # kesta-px-adapter-sim the tool reads and writes a 24C16 that agrees with the simulator's chip
-# file. Then the Win32 serial port's own tests on that COM port.
+# file, and keeps them in its history. Then the Win32 serial port's own tests on that COM port.
 #
 #   tool_under_wine.sh WINDOWS_BIN_DIR LINUX_BIN_DIR
 # WINEPREFIX must name a ready Wine prefix; WINE the 64-bit loader.
@@ -64,11 +64,26 @@ ln -sfn "$device" "$WINEPREFIX/dosdevices/com5"
 export KESTA_PX_UNIT_DELAY_US=50
 
 wcli read --port COM5 --chip 24c16 --type 0 "windows/прочитано.bin" 2>/dev/null
-wcli read --port COM5 --chip 24c16 --type 0 "windows/прочитано.kst" 2>/dev/null
+wcli read --port COM5 --chip 24c16 --type 0 --label "Ленина 5/2" "windows/прочитано.kst" 2>/dev/null
 same windows/прочитано.bin chip.bin
 lcli read --port "$device" --chip 24c16 --type 0 linux/read.kst 2>/dev/null
 same windows/прочитано.kst linux/read.kst
 echo "windows tool, 24C16 read through COM5: ok"
+
+# The reads are in the history, in the profile's Local AppData, with their label and the file's
+# Cyrillic name; the entry gives back the chip's image.
+if [[ ${KESTA_WINDOWS_HISTORY:-1} == 1 ]]; then
+  wcli history list --json > "$work/list.json"
+  grep -q '"label": "Ленина 5/2"' "$work/list.json" && grep -q '"operation": "read"' "$work/list.json" &&
+    grep -q '"chip": "24C16"' "$work/list.json" && grep -q 'прочитано.kst' "$work/list.json" ||
+    { cat "$work/list.json"; fail "the read through COM5 is not listed in the history"; }
+  [[ -n $(find "$WINEPREFIX/drive_c/users" -path '*/AppData/Local/kesta-px/history.sqlite') ]] ||
+    fail "the history file is not in Local AppData"
+  entry=$(grep -o '"id": "[0-9a-f]*"' "$work/list.json" | sed -n 1p | cut -d'"' -f4)
+  wcli history export "$entry" "windows/из-истории.bin"
+  same windows/из-истории.bin chip.bin
+  echo "windows tool, history of the COM5 reads: ok"
+fi
 
 # Write another database and let the simulator save its chip.
 (cd linux && lcli fill-codes t0.kst other.kst --seed 6 && lcli convert other.kst other.bin --type 0)
