@@ -251,7 +251,7 @@ class FrozenServer {
       rest >> state >> parent;
       if (parent == postmaster) pids_.push_back(std::stoi(process.path().filename().string()));
     }
-    for (pid_t pid : pids_) kill(pid, SIGSTOP);
+    for (pid_t pid : pids_) stopped_ += kill(pid, SIGSTOP) == 0 ? 1 : 0;
     watchdog_ = std::thread([this, longest] {
       std::unique_lock lock(mutex_);
       if (!resumed_.wait_for(lock, longest, [this] { return thawed_; })) {
@@ -264,7 +264,8 @@ class FrozenServer {
     Thaw();
     if (watchdog_.joinable()) watchdog_.join();
   }
-  bool Frozen() const { return pids_.size() > 1; }  // the postmaster and its helpers
+  // The postmaster and its helpers were stopped (the test may signal them: root, or their owner).
+  bool Frozen() const { return stopped_ > 1 && stopped_ == pids_.size(); }
   void Thaw() {
     const std::lock_guard lock(mutex_);
     ResumeLocked();
@@ -284,6 +285,7 @@ class FrozenServer {
   }
 
   std::vector<pid_t> pids_;
+  std::size_t stopped_ = 0;
   std::mutex mutex_;
   std::condition_variable resumed_;
   bool thawed_ = false;
