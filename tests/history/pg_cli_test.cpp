@@ -309,8 +309,11 @@ TEST(PgHistoryTool, APasswordInAServerAddressThatDoesNotParseIsShownNowhere) {
       EXPECT_THAT(o.err, Not(HasSubstr("invalid")));  // libpq's own words about the URI
     }
     // Nor in what this computer keeps (the entries' messages among it).
-    for (const auto& file : fs::recursive_directory_iterator(laptop.path / "data"))
-      if (file.is_regular_file()) EXPECT_THAT(Slurp(file.path()), Not(HasSubstr(c.secret))) << file.path();
+    for (const auto& file : fs::recursive_directory_iterator(laptop.path / "data")) {
+      if (file.is_regular_file()) {
+        EXPECT_THAT(Slurp(file.path()), Not(HasSubstr(c.secret))) << file.path();
+      }
+    }
   }
 }
 

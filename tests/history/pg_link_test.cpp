@@ -285,8 +285,8 @@ TEST(PgLink, TheServersWarningsGoThroughTheProgramsMessagesNotStraightToTheTermi
 
 // A certificate authority and a server certificate for "localhost" made by openssl.
 struct Certificates {
-  explicit Certificates(const std::filesystem::path& folder) : folder(folder) {
-    const std::string f = folder.string();
+  explicit Certificates(const std::filesystem::path& where) : folder(where) {
+    const std::string f = where.string();
     const auto run = [](const std::string& command) {
       return std::system((command + " >/dev/null 2>&1").c_str()) == 0;
     };
