@@ -117,9 +117,7 @@ void MyThreadCOM::PerformExchange() {
   rxBuffer_.fill(0);
   rxByteCount_ = 0;
   if (!Step({})) return;  // cancelled before it began
-  auto pause = [this](int units) {
-    for (int i = 0; i < units; ++i) clock_.UnitDelay();
-  };
+  auto pause = [this](int units) { clock_.UnitDelays(units); };
   const bool sent = [&] {
     port_.ClearErrors();
     port_.PurgeTransmit();

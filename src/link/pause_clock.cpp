@@ -56,12 +56,16 @@ void RealPauseClock::Restart() {
   next_ = Clock::now();
 }
 
-void RealPauseClock::UnitDelay() {
+void RealPauseClock::UnitDelays(int units) {
+  if (units <= 0) return;
   // A pause never ends before one unit from now minus what the port calls since the last one
   // took: without a Restart for a long while, it counts from now.
   const auto now = Clock::now();
   if (next_ + unit_ < now - unit_) next_ = now;
-  next_ += unit_;
+  next_ += unit_ * units;
+  // A long sleep wakes later than a short one: sleep through all but the last unit, then wait for
+  // that one as a single pause does, so the run still ends on time.
+  if (units > 1 && next_ - unit_ > Clock::now()) SleepUntil(next_ - unit_);
   WaitUntil(next_);
 }
 

@@ -19,6 +19,12 @@ class PauseClock {
   // previous pause (or after the last Restart): the deadlines are absolute, so the time the
   // port calls take between pauses does not add up.
   virtual void UnitDelay() = 0;
+  // `units` pauses in a row, with nothing sent between them: together as long as that many
+  // UnitDelay calls. A real clock waits for them at once, so a frame wakes its thread once per
+  // run of pauses rather than once per character time.
+  virtual void UnitDelays(int units) {
+    for (int i = 0; i < units; ++i) UnitDelay();
+  }
   // A plain pause of the commands (between a reader stop and a write, for example).
   virtual void Sleep(std::chrono::milliseconds duration) = 0;
 };
@@ -29,7 +35,8 @@ class RealPauseClock final : public PauseClock {
  public:
   explicit RealPauseClock(std::chrono::microseconds unit = kCharacterTime) : unit_(unit) {}
   void Restart() override;
-  void UnitDelay() override;
+  void UnitDelay() override { UnitDelays(1); }
+  void UnitDelays(int units) override;
   void Sleep(std::chrono::milliseconds duration) override;
   std::chrono::microseconds unit() const { return unit_; }
 

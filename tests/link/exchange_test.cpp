@@ -93,5 +93,19 @@ TEST_F(ExchangeTest, ManyRequestsInARowLoseNoWakeUp) {
   EXPECT_EQ(adapter.Counters().framesAccepted, 200u);
 }
 
+// A run of pauses waits once; it must still last as long as that many single pauses, counted
+// from the byte's write.
+TEST(RealPauseClockTest, ARunOfPausesLastsAsLongAsItsUnitsFromTheLastRestart) {
+  using namespace std::chrono;
+  RealPauseClock clock(milliseconds(2));
+  clock.Restart();
+  const auto start = steady_clock::now();
+  clock.UnitDelays(5);
+  EXPECT_GE(steady_clock::now() - start, milliseconds(10));
+  clock.UnitDelays(0);
+  clock.UnitDelay();
+  EXPECT_GE(steady_clock::now() - start, milliseconds(12));
+}
+
 }  // namespace
 }  // namespace kesta
