@@ -209,21 +209,35 @@ std::vector<std::string> ReadArguments(const SimProcess& sim, const TempFolder& 
           "--label", "Ленина 5/2"};
 }
 
+// A read through the virtual adapter whose history server sits behind a relay, and the path
+// dying while the chip is read: the entry's sending is what never returns. Start() returns once
+// the relay holds the entry's INSERT.
+struct ReadOnADyingPath {
+  explicit ReadOnADyingPath(const std::string& db)
+      : relay(Server().SocketPath()),
+        uri(Server().TcpUri("127.0.0.1:" + std::to_string(relay.Port()), db)),
+        sim({"--chip", "24c16", "--image", ChipWithKeyIn57(laptop).string(), "--fast"}) {}
+  bool Start() {
+    if (!relay.Listening() || !sim.Started()) return false;
+    relay.FreezeWhenSent("INSERT INTO entries");
+    running = StartCli(laptop, uri, ReadArguments(sim, laptop));
+    return relay.WaitFrozen(60);
+  }
+
+  kesta::testing::TcpRelay relay;
+  std::string uri;
+  TempFolder laptop;
+  SimProcess sim;
+  RunningCli running;
+};
+
 TEST(PgHistoryTool, OnAPathThatDiesAReadAndTheListingEndWithinTheirDeadlines) {
   KESTA_REQUIRE_SERVER();
   const std::string db = Server().CreateDatabase("tool_silent_path");
-  kesta::testing::TcpRelay relay(Server().SocketPath());
-  ASSERT_TRUE(relay.Listening());
-  const std::string uri = Server().TcpUri("127.0.0.1:" + std::to_string(relay.Port()), db);
+  ReadOnADyingPath path(db);
+  ASSERT_TRUE(path.Start());
+  auto& [relay, uri, laptop, sim, running] = path;
   const std::string shown = "postgresql://kesta_admin@127.0.0.1:" + std::to_string(relay.Port()) + "/" + db;
-  TempFolder laptop;
-  SimProcess sim({"--chip", "24c16", "--image", ChipWithKeyIn57(laptop).string(), "--fast"});
-  ASSERT_TRUE(sim.Started());
-
-  // The path dies while the chip is read: the entry's sending is what never returns.
-  relay.FreezeWhenSent("INSERT INTO entries");
-  const RunningCli running = StartCli(laptop, uri, ReadArguments(sim, laptop));
-  ASSERT_TRUE(relay.WaitFrozen(60));
   const Clock::time_point frozen = Clock::now();
   const Outcome read = Finish(running);
   EXPECT_LT(SecondsSince(frozen), 15.0);
@@ -260,14 +274,10 @@ TEST(PgHistoryTool, CtrlCOrSigtermWhileTheServerIsAwaitedAfterATransferEndsTheTo
   const std::string db = Server().CreateDatabase("tool_interrupted");
   for (const int signal : {SIGINT, SIGTERM}) {
     SCOPED_TRACE(signal);
-    kesta::testing::TcpRelay relay(Server().SocketPath());
-    const std::string uri = Server().TcpUri("127.0.0.1:" + std::to_string(relay.Port()), db);
-    TempFolder laptop;
-    SimProcess sim({"--chip", "24c16", "--image", ChipWithKeyIn57(laptop).string(), "--fast"});
-    ASSERT_TRUE(sim.Started());
-    relay.FreezeWhenSent("INSERT INTO entries");
-    const RunningCli running = StartCli(laptop, uri, ReadArguments(sim, laptop));
-    ASSERT_TRUE(relay.WaitFrozen(60));
+    ReadOnADyingPath path(db);
+    ASSERT_TRUE(path.Start());
+    const RunningCli& running = path.running;
+    const TempFolder& laptop = path.laptop;
     const Clock::time_point interrupted = Clock::now();
     ASSERT_EQ(kill(running.pid, signal), 0);
     const Outcome read = Finish(running);

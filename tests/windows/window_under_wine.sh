@@ -55,6 +55,13 @@ wait_for_file() {
   return 1
 }
 
+# Fails unless the $3 window saved the file $1; the screen of a failure is kept as $2-unsaved.png.
+expect_saved() {
+  wait_for_file "$1" && return 0
+  [[ -z $shots ]] || import -window root "$shots/$2-unsaved.png"
+  fail "the $3 window saved nothing${shots:+ (the screen: $shots/$2-unsaved.png)}"
+}
+
 # Waits until another window than $1 is the active one (the file dialog; Wine's has no title).
 dialog_over() {
   local active
@@ -104,10 +111,7 @@ HOME=$work/linux-home XDG_CONFIG_HOME=$work/linux-home/.config XDG_DATA_HOME=$wo
 pids+=($!)
 linux_window=$(window_of 'KESTA_PX') || fail "the Linux window did not show"
 drive "$linux_window" "$work/ключи-линукс.kst" linux-window.png
-if ! wait_for_file "$work/ключи-линукс.kst"; then
-  [[ -z $shots ]] || import -window root "$shots/linux-window-unsaved.png"
-  fail "the Linux window saved nothing${shots:+ (the screen: $shots/linux-window-unsaved.png)}"
-fi
+expect_saved "$work/ключи-линукс.kst" linux-window Linux
 kill "${pids[-1]}"
 for _ in $(seq 1 40); do xdotool search --onlyvisible --name 'KESTA_PX' >/dev/null 2>&1 || break; sleep 0.5; done
 
@@ -117,10 +121,7 @@ windows_name=$("$wine" winepath -w "$work/ключи-виндоус.kst" 2>/dev/
 pids+=($!)
 windows_window=$(window_of 'KESTA_PX') || fail "the Windows window did not show"
 drive "$windows_window" "$windows_name" windows-window.png
-if ! wait_for_file "$work/ключи-виндоус.kst"; then
-  [[ -z $shots ]] || import -window root "$shots/windows-window-unsaved.png"
-  fail "the Windows window saved nothing${shots:+ (the screen: $shots/windows-window-unsaved.png)}"
-fi
+expect_saved "$work/ключи-виндоус.kst" windows-window Windows
 
 cmp "$work/ключи-линукс.kst" "$work/ключи-виндоус.kst" || fail "the two windows' files differ"
 echo "windows window: type 6 with a typed code saved under a Cyrillic name, equal to the Linux window's: ok"
